@@ -1,0 +1,32 @@
+#pragma once
+
+#include "result.h"
+
+#include <QChar>
+#include <QString>
+
+namespace platform {
+
+// The current drive and folder, as DOS keeps them: one current folder per
+// drive, of which the current drive's is the process's working directory.
+
+// The current folder with its drive, "c:\windows\temp".
+Result<QString> currentDosFolder();
+
+// Makes the drive of this letter current, at that drive's current folder
+// (its root until a folder on it was made current).
+Status setCurrentDrive(QChar letter);
+
+// Makes the folder the current folder of its drive; when that drive is the
+// current drive, the process's working directory moves there too.
+Status setCurrentFolder(const QString &dosFolder);
+
+} // namespace platform
+
+namespace platform {
+
+// The current folder of the drive of this letter, "d:\music" (its root when
+// none was made current).
+Result<QString> currentDosFolderOn(QChar letter);
+
+} // namespace platform

@@ -1,0 +1,122 @@
+#include "drives.h"
+
+#include "cdrom.h"
+#include "home.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+bool isBlockDevice(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISBLK(st.st_mode);
+}
+
+// "c:" -> 'c'; anything else -> null.
+QChar letterOfLinkName(const QString &name)
+{
+    if (name.size() != 2 || name.at(1) != u':')
+        return {};
+    const QChar letter = name.at(0).toLower();
+    return (letter >= u'a' && letter <= u'z') ? letter : QChar();
+}
+
+} // namespace
+
+bool startsWithDriveLetter(const QString &dosPath)
+{
+    return dosPath.size() >= 2 && dosPath.at(1) == u':' && dosPath.at(0).isLetter()
+        && dosPath.at(0).toLower() >= u'a' && dosPath.at(0).toLower() <= u'z';
+}
+
+DriveKind driveKindOf(const QString &hostTarget)
+{
+    if (isBlockDevice(hostTarget) || cdrom::isDiscImageName(hostTarget))
+        return DriveKind::CdRom;
+    return DriveKind::FixedDisk;
+}
+
+QString Drive::root() const
+{
+    return QString(letter) + QStringLiteral(":\\");
+}
+
+QString Drive::displayText() const
+{
+    QString text = QString(letter) + u':';
+    if (kind == DriveKind::CdRom) {
+        const QString label = cdrom::discLabel(target);
+        if (!label.isEmpty())
+            text += QStringLiteral(" [") + label + u']';
+    }
+    return text;
+}
+
+Result<DriveTable> DriveTable::load()
+{
+    const Result<QString> home = ensureHome();
+    if (!home)
+        return Result<DriveTable>::failure(home.error());
+    return read(home.value() + QStringLiteral("/dosdevices"));
+}
+
+Result<DriveTable> DriveTable::read(const QString &dosdevicesDir)
+{
+    const QDir dir(dosdevicesDir);
+    if (!dir.exists())
+        return Result<DriveTable>::failure(
+            QStringLiteral("The drive table %1 does not exist.").arg(QDir::toNativeSeparators(dosdevicesDir)));
+
+    DriveTable table;
+    table.m_dir = dosdevicesDir;
+    const QFileInfoList links = dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &link : links) {
+        const QChar letter = letterOfLinkName(link.fileName());
+        if (letter.isNull() || !link.isSymLink())
+            continue;
+        QString target = link.symLinkTarget(); // absolute, resolved against the link's folder
+        if (!QFileInfo::exists(target)) {
+            table.m_dangling.append({letter, target});
+            continue;
+        }
+        table.m_drives.append(Drive{letter, QDir::cleanPath(target), driveKindOf(target)});
+    }
+    std::sort(table.m_drives.begin(), table.m_drives.end(),
+              [](const Drive &a, const Drive &b) { return a.letter < b.letter; });
+    return table;
+}
+
+Result<Drive> DriveTable::drive(QChar letter) const
+{
+    letter = letter.toLower();
+    for (const Drive &d : m_drives) {
+        if (d.letter == letter)
+            return d;
+    }
+    for (const auto &[danglingLetter, target] : m_dangling) {
+        if (danglingLetter == letter)
+            return Result<Drive>::failure(
+                QStringLiteral("Drive %1: points at %2, which does not exist.").arg(letter).arg(target));
+    }
+    return Result<Drive>::failure(QStringLiteral("There is no drive %1: (no link %1: in %2).")
+                                      .arg(letter)
+                                      .arg(QDir::toNativeSeparators(m_dir)));
+}
+
+QList<Drive> DriveTable::cdromDrives() const
+{
+    QList<Drive> result;
+    for (const Drive &d : m_drives) {
+        if (d.kind == DriveKind::CdRom)
+            result.append(d);
+    }
+    return result;
+}
+
+} // namespace platform

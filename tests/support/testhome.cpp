@@ -1,0 +1,43 @@
+#include "testhome.h"
+
+#include "home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TestHome::TestHome()
+    : m_previousHome(qgetenv("RIPSTATION_HOME"))
+{
+    qputenv("RIPSTATION_HOME", QFile::encodeName(m_dir.path()));
+    m_valid = m_dir.isValid() && platform::ensureHome().ok();
+}
+
+TestHome::~TestHome()
+{
+    if (m_previousHome.isEmpty())
+        qunsetenv("RIPSTATION_HOME");
+    else
+        qputenv("RIPSTATION_HOME", m_previousHome);
+}
+
+void TestHome::setDrive(QChar letter, const QString &target) const
+{
+    removeDrive(letter);
+    QFile::link(target, dosdevices() + u'/' + letter.toLower() + u':');
+}
+
+void TestHome::removeDrive(QChar letter) const
+{
+    QFile::remove(dosdevices() + u'/' + letter.toLower() + u':');
+}
+
+QString TestHome::writeFile(const QString &relativePath, const QByteArray &content) const
+{
+    const QString host = driveC() + u'/' + relativePath;
+    QDir().mkpath(QFileInfo(host).absolutePath());
+    QFile file(host);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return host;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A platform home of its own for one test: a fresh temporary folder named by
+// $RIPSTATION_HOME, created as on first use (c: -> drive_c, z: -> /). The
+// working directory is left as it was.
+class TestHome
+{
+public:
+    TestHome();
+    ~TestHome();
+    TestHome(const TestHome &) = delete;
+    TestHome &operator=(const TestHome &) = delete;
+
+    bool isValid() const { return m_valid; }
+    QString path() const { return m_dir.path(); }
+    QString dosdevices() const { return m_dir.path() + QStringLiteral("/dosdevices"); }
+    QString driveC() const { return m_dir.path() + QStringLiteral("/drive_c"); }
+
+    // Points drive letter: at the host target (a folder, device or image),
+    // replacing an existing link.
+    void setDrive(QChar letter, const QString &target) const;
+    void removeDrive(QChar letter) const;
+
+    // Writes a file under drive_c (path relative to it, '/' separated),
+    // creating its folders.
+    QString writeFile(const QString &relativePath, const QByteArray &content = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previousHome;
+    bool m_valid = false;
+};
