@@ -1,0 +1,49 @@
+#include "messagebox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace messagebox {
+
+namespace {
+
+QString &title()
+{
+    static QString programTitle = QStringLiteral("Ripstation");
+    return programTitle;
+}
+
+Handler &handler()
+{
+    static Handler installed;
+    return installed;
+}
+
+} // namespace
+
+void setProgramTitle(const QString &newTitle)
+{
+    title() = newTitle;
+}
+
+QString programTitle()
+{
+    return title();
+}
+
+void show(const QString &text, QWidget *parent)
+{
+    if (handler()) {
+        handler()(title(), text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
+    box.exec();
+}
+
+void setHandler(Handler newHandler)
+{
+    handler() = std::move(newHandler);
+}
+
+} // namespace messagebox
