@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Result;
 using platform::Status;
@@ -139,19 +144,53 @@ Result<qint16> Reader::readInt16()
 
 Status writeFileAtomically(const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
-    const auto failure = [&] {
+    // Written by hand rather than with QSaveFile, which commits a file cut
+    // short when the disk fills in the middle of a write.
+    const auto failure = [&](int error) {
         return Status::failure(QStringLiteral("The settings file %1 cannot be written: %2. It was left as it was.")
-                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                   .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return failure();
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return failure();
+    const QFileInfo target(path);
+    QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                                             + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return failure(errno);
+
+    // The new file takes the old one's permissions, or those of a new file.
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
     }
-    if (!file.commit())
-        return failure();
+
+    int error = 0;
+    const char *data = content.constData();
+    qsizetype left = content.size();
+    while (left > 0 && error == 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            error = written < 0 ? errno : ENOSPC;
+        else {
+            data += written;
+            left -= written;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return failure(error);
+    }
     return platform::success();
 }
 

@@ -1,0 +1,160 @@
+// The temporary settings file, the names of the temporary files and the sweep.
+#include "settingsfiles.h"
+#include "tempfiles.h"
+#include "testhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QProcess>
+#include <QTest>
+
+#include <unistd.h>
+
+class TestTempFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void readsTempSettings_data();
+    void readsTempSettings();
+    void absentTempSettings();
+    void names_data();
+    void names();
+    void sweep();
+    void sweepOfAbsentOrEmptyFolder();
+    void sweepReportsWhatItCannotDelete();
+
+private:
+    void writeTempSettings(const QByteArray &content);
+    QString tempFolder() const { return m_home->driveC() + QStringLiteral("/windows/temp"); }
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_startup;
+};
+
+void TestTempFiles::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_startup = std::make_unique<QTemporaryDir>();
+    settings::setStartupFolder(m_startup->path());
+}
+
+void TestTempFiles::cleanup()
+{
+    QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_home.reset();
+}
+
+void TestTempFiles::writeTempSettings(const QByteArray &content)
+{
+    QFile file(m_startup->filePath(QStringLiteral("ripstemp.cfg")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void TestTempFiles::readsTempSettings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<qint16>("skip");
+    QTest::newRow("defaults") << QByteArray("\"c:\\windows\\temp\"\r\n0\r\n") << "c:\\windows\\temp" << qint16(0);
+    QTest::newRow("blanks and commas") << QByteArray("\"c:\\my temp, 2\"\r\n1\r\n") << "c:\\my temp, 2" << qint16(1);
+    QTest::newRow("empty folder") << QByteArray("\"\"\r\n0\r\n") << "" << qint16(0);
+}
+
+void TestTempFiles::readsTempSettings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, folder);
+    QFETCH(qint16, skip);
+    writeTempSettings(content);
+    QCOMPARE(readTempFolder().value(), folder);
+    const auto both = readTempSettings();
+    QVERIFY(both);
+    QCOMPARE(both->folder, folder);
+    QCOMPARE(both->skipCdCheck, skip);
+}
+
+void TestTempFiles::absentTempSettings()
+{
+    const auto folder = readTempFolder();
+    QVERIFY(!folder);
+    QVERIFY2(folder.error().contains(QStringLiteral("ripstemp.cfg")), qPrintable(folder.error()));
+    writeTempSettings("\"c:\\windows\\temp\"\r\n");
+    QVERIFY(readTempFolder());
+    QVERIFY(!readTempSettings()); // line 2 missing
+}
+
+void TestTempFiles::names_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("folder") << "c:\\windows\\temp" << 1 << "c:\\windows\\temp\\tmpfil1.wav";
+    QTest::newRow("no leading zeros") << "c:\\temp" << 12 << "c:\\temp\\tmpfil12.wav";
+    QTest::newRow("trailing backslash") << "c:\\" << 3 << "c:\\tmpfil3.wav";
+    QTest::newRow("empty: current drive's root") << "" << 30 << "\\tmpfil30.wav";
+}
+
+void TestTempFiles::names()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, k);
+    QFETCH(QString, name);
+    QCOMPARE(tempWavName(folder, k), name);
+}
+
+void TestTempFiles::sweep()
+{
+    QStringList kept = {QStringLiteral("tmpfil31.wav"), QStringLiteral("tmpfil0.wav"), QStringLiteral("tmpfil01.wav"),
+                        QStringLiteral("other.wav"), QStringLiteral("cddaset.bat")};
+    for (int n = 1; n <= 30; ++n)
+        m_home->writeFile(QStringLiteral("windows/temp/tmpfil%1.wav").arg(n), "RIFF");
+    for (const QString &name : kept)
+        m_home->writeFile(QStringLiteral("windows/temp/") + name, "x");
+
+    QVERIFY(sweepTempWavs(QStringLiteral("c:\\windows\\temp")));
+    QStringList left = QDir(tempFolder()).entryList(QDir::Files, QDir::Name);
+    std::sort(kept.begin(), kept.end());
+    QCOMPARE(left, kept);
+}
+
+void TestTempFiles::sweepOfAbsentOrEmptyFolder()
+{
+    QVERIFY(sweepTempWavs(QStringLiteral("c:\\windows\\temp")));
+    QVERIFY(sweepTempWavs(QStringLiteral("c:\\no such folder")));
+    QVERIFY(sweepTempWavs(QStringLiteral("x:\\no such drive")));
+}
+
+void TestTempFiles::sweepReportsWhatItCannotDelete()
+{
+    // tmpfil1.wav cannot be deleted (immutable for root, whom permission
+    // bits do not stop; in a read-only folder for anyone else). The sweep
+    // names it and still deletes the others.
+    const QString stuck = m_home->writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "x");
+    const QString free = m_home->writeFile(QStringLiteral("windows/temp/tmpfil2.wav"), "x");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0)
+            QSKIP("chattr +i is not available on this file system");
+    } else {
+        QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const auto status = sweepTempWavs(QStringLiteral("c:\\windows\\temp"));
+    if (root)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
+
+    QVERIFY(!status);
+    QVERIFY2(status.error().contains(QStringLiteral("c:\\windows\\temp\\tmpfil1.wav")), qPrintable(status.error()));
+    if (root) {
+        QVERIFY(!status.error().contains(QStringLiteral("tmpfil2.wav")));
+        QVERIFY(!QFileInfo::exists(free));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTempFiles)
+#include "tst_tempfiles.moc"
