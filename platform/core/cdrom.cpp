@@ -1,11 +1,210 @@
 #include "cdrom.h"
 
-// Placeholder until the CD-ROM support lands: every CD-ROM drive reads as empty.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <cdio/cdio.h>
+#include <cdio/cdtext.h>
+#include <cdio/logging.h>
+
+#include <algorithm>
+#include <mutex>
+
 namespace platform::cdrom {
 
-QList<int> audioTracks(const QString &) { return {}; }
-QString discLabel(const QString &) { return {}; }
-QStringList presentOpticalDevices() { return {}; }
+namespace {
+
+// A look-up prints nothing: libcdio warns on stderr about every missing
+// file, empty drive or odd TOC, which are ordinary answers here.
+void discardLogMessage(cdio_log_level_t, const char *) {}
+
+void silenceLibcdio()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { cdio_log_set_handler(discardLogMessage); });
+}
+
+driver_id_t driverFor(const QString &target)
+{
+    if (target.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
+        return DRIVER_BINCUE;
+    if (target.endsWith(QLatin1String(".toc"), Qt::CaseInsensitive))
+        return DRIVER_CDRDAO;
+    if (target.endsWith(QLatin1String(".nrg"), Qt::CaseInsensitive))
+        return DRIVER_NRG;
+    return DRIVER_DEVICE;
+}
+
+// A label as it may stand in a drive list and in a settings line: no control
+// characters and no double quotes, blanks trimmed.
+QString cleanLabel(QString label)
+{
+    for (QChar &c : label) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+        else if (c == u'"')
+            c = u'\'';
+    }
+    return label.simplified();
+}
+
+// The ISO 9660 volume name of the disc's first data track, when it has one.
+QString isoVolumeName(CdIo_t *disc, const QList<TrackEntry> &tracks)
+{
+    const auto data = std::find_if(tracks.begin(), tracks.end(), [](const TrackEntry &t) { return !t.audio; });
+    if (data == tracks.end() || data->sectorCount <= 16)
+        return {};
+    char descriptor[CDIO_CD_FRAMESIZE] = {};
+    if (cdio_read_data_sectors(disc, descriptor, data->firstSector + 16, CDIO_CD_FRAMESIZE, 1) != DRIVER_OP_SUCCESS)
+        return {};
+    if (descriptor[0] != 1 || qstrncmp(descriptor + 1, "CD001", 5) != 0)
+        return {};
+    return cleanLabel(QString::fromLatin1(descriptor + 40, 32));
+}
+
+QString cdTextTitle(CdIo_t *disc)
+{
+    cdtext_t *text = cdio_get_cdtext(disc);
+    if (!text)
+        return {};
+    const char *title = cdtext_get_const(text, CDTEXT_FIELD_TITLE, 0);
+    return title ? cleanLabel(QString::fromUtf8(title)) : QString();
+}
+
+// libcdio's cdrdao driver takes the data-file names of a .toc relative to
+// the process's current folder, whereas cdrdao itself (and every user) means
+// the folder of the .toc. A .toc with relative names is therefore opened
+// through a copy whose names are made absolute.
+Disc openCdrdaoImage(const QString &toc)
+{
+    const auto open = [](const QString &path) {
+        return Disc(cdio_open(QFile::encodeName(path).constData(), DRIVER_CDRDAO));
+    };
+    QFile file(toc);
+    constexpr qint64 kLargestToc = 1 << 20; // a TOC is text of a few kilobytes
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestToc)
+        return open(toc);
+    const QString text = QString::fromUtf8(file.readAll());
+    const QDir folder = QFileInfo(toc).absoluteDir();
+    static const QRegularExpression dataFile(QStringLiteral(R"re(\b(?:AUDIO|DATA)?FILE\s+"([^"/][^"]*)")re"));
+    QString rewritten;
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch &name : dataFile.globalMatch(text)) {
+        rewritten += QStringView(text).mid(copied, name.capturedStart(1) - copied);
+        rewritten += folder.absoluteFilePath(name.captured(1));
+        copied = name.capturedEnd(1);
+    }
+    if (copied == 0)
+        return open(toc);
+    rewritten += QStringView(text).mid(copied);
+
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/ripstation-XXXXXX.toc"));
+    if (!copy.open() || copy.write(rewritten.toUtf8()) < 0 || !copy.flush())
+        return open(toc);
+    return open(copy.fileName()); // the copy is read whole here and may go
+}
+
+} // namespace
+
+void DiscCloser::operator()(_CdIo *disc) const
+{
+    cdio_destroy(disc);
+}
+
+Disc openDisc(const QString &target)
+{
+    silenceLibcdio();
+    if (target.isEmpty())
+        return Disc();
+    const driver_id_t driver = driverFor(target);
+    if (driver == DRIVER_CDRDAO)
+        return openCdrdaoImage(target);
+    return Disc(cdio_open(QFile::encodeName(target).constData(), driver));
+}
+
+QList<TrackEntry> tableOfContents(_CdIo *disc)
+{
+    QList<TrackEntry> tracks;
+    if (!disc)
+        return tracks;
+    const track_t first = cdio_get_first_track_num(disc);
+    const track_t count = cdio_get_num_tracks(disc);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
+        return tracks;
+    for (int number = first; number < first + count; ++number) {
+        TrackEntry entry;
+        entry.number = number;
+        entry.firstSector = cdio_get_track_lsn(disc, track_t(number));
+        entry.sectorCount = int(cdio_get_track_sec_count(disc, track_t(number)));
+        entry.audio = cdio_get_track_format(disc, track_t(number)) == TRACK_FORMAT_AUDIO;
+        const int channels = cdio_get_track_channels(disc, track_t(number));
+        entry.channels = channels > 0 ? channels : 2;
+        entry.preEmphasis = cdio_get_track_preemphasis(disc, track_t(number)) == CDIO_TRACK_FLAG_TRUE;
+        if (entry.firstSector == CDIO_INVALID_LSN)
+            return {};
+        tracks.append(entry);
+    }
+    return tracks;
+}
+
+QList<TrackEntry> tableOfContents(const QString &target)
+{
+    const Disc disc = openDisc(target);
+    return tableOfContents(disc.get());
+}
+
+QList<int> audioTracks(const QString &target)
+{
+    QList<int> numbers;
+    for (const TrackEntry &track : tableOfContents(target)) {
+        if (track.audio)
+            numbers.append(track.number);
+    }
+    return numbers;
+}
+
+QString discLabel(const QString &target)
+{
+    const Disc disc = openDisc(target);
+    const QList<TrackEntry> tracks = tableOfContents(disc.get());
+    if (tracks.isEmpty())
+        return {};
+    if (const QString volume = isoVolumeName(disc.get(), tracks); !volume.isEmpty())
+        return volume;
+    if (const QString title = cdTextTitle(disc.get()); !title.isEmpty())
+        return title;
+    const bool anyAudio = std::any_of(tracks.begin(), tracks.end(), [](const TrackEntry &t) { return t.audio; });
+    return anyAudio ? QStringLiteral("Audio CD") : QStringLiteral("Data CD");
+}
+
+QStringList presentOpticalDevices()
+{
+    silenceLibcdio();
+    QStringList candidates;
+    if (char **devices = cdio_get_devices(DRIVER_DEVICE)) {
+        for (char **d = devices; *d; ++d)
+            candidates.append(QFile::decodeName(*d));
+        cdio_free_device_list(devices);
+    }
+    const QStringList sr = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("sr*")}, QDir::System);
+    for (const QString &name : sr)
+        candidates.append(QStringLiteral("/dev/") + name);
+
+    // One name per drive (/dev/cdrom is a link to /dev/sr0), in drive order.
+    QStringList devices;
+    for (const QString &candidate : std::as_const(candidates)) {
+        const QString canonical = QFileInfo(candidate).canonicalFilePath();
+        if (!canonical.isEmpty() && !devices.contains(canonical))
+            devices.append(canonical);
+    }
+    std::sort(devices.begin(), devices.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return devices;
+}
 
 bool isDiscImageName(const QString &path)
 {

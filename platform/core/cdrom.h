@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+struct _CdIo; // libcdio's disc handle (CdIo_t)
+
 namespace platform::cdrom {
 
 // What a CD-ROM drive holds, read from the table of contents of the disc in a
@@ -23,5 +27,32 @@ QStringList presentOpticalDevices();
 
 // True for a file name with a disc-image ending (.cue, .toc, .nrg).
 bool isDiscImageName(const QString &path);
+
+// One entry of a disc's table of contents.
+struct TrackEntry
+{
+    int number = 0;
+    int firstSector = 0; // logical sector number of the track's start
+    int sectorCount = 0; // sectors up to the next track's start
+    bool audio = false;
+    int channels = 2;    // of an audio track: 2, or 4 on the rare four-channel discs
+    bool preEmphasis = false;
+};
+
+struct DiscCloser
+{
+    void operator()(_CdIo *disc) const;
+};
+using Disc = std::unique_ptr<_CdIo, DiscCloser>;
+
+// Opens the disc of a device or an image with libcdio: an image through the
+// driver of its kind (.cue BIN/CUE, .toc cdrdao, .nrg Nero), anything else
+// as a device. Null when it cannot be opened. libcdio's own log output is
+// silenced from the first call on.
+Disc openDisc(const QString &target);
+
+// The tracks of the disc, in order; empty when there is no readable disc.
+QList<TrackEntry> tableOfContents(const QString &target);
+QList<TrackEntry> tableOfContents(_CdIo *disc);
 
 } // namespace platform::cdrom

@@ -1,0 +1,255 @@
+// The CD-ROM drive view: a drive letter linked to a disc image shows one
+// TrackNN.cda per audio track, keeps the TOC's numbers, and an empty or
+// unreadable drive shows nothing and prints nothing.
+
+#include "cdrom.h"
+#include "discimage.h"
+#include "drives.h"
+#include "lookup.h"
+#include "testhome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace platform;
+
+Q_DECLARE_METATYPE(cdimage::ImageSpec)
+
+namespace {
+
+cdimage::ImageSpec audioDisc(int tracks)
+{
+    cdimage::ImageSpec spec;
+    for (int i = 0; i < tracks; ++i)
+        spec.tracks.append({cdimage::TrackKind::Audio, 40 + 10 * i});
+    return spec;
+}
+
+cdimage::ImageSpec withData(cdimage::ImageSpec spec, bool first, const QString &label = {})
+{
+    const cdimage::TrackSpec data{cdimage::TrackKind::Data, 30};
+    if (first)
+        spec.tracks.prepend(data);
+    else
+        spec.tracks.append(data);
+    spec.volumeLabel = label;
+    return spec;
+}
+
+// Runs f with the process's stderr sent to a file and returns what was written.
+template <typename F>
+QByteArray stderrOf(F f)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "cannot capture";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+} // namespace
+
+class TestCdrom : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void trackFilesOfImage_data();
+    void trackFilesOfImage();
+    void noDiscShowsNothing_data();
+    void noDiscShowsNothing();
+    void singleTrackFiles();
+    void cdrdaoTocImage();
+    void displayText_data();
+    void displayText();
+    void lookUpPrintsNothing();
+    void tableOfContentsOfImage();
+    void presentDevicesAreDistinctBlockDevices();
+
+private:
+    QString makeImage(const QString &name, const cdimage::ImageSpec &spec)
+    {
+        const QString cue = m_home.path() + u'/' + name;
+        const Status written = cdimage::writeImage(cue, spec);
+        if (!written)
+            qWarning("%s", qPrintable(written.error()));
+        return cue;
+    }
+
+    TestHome m_home;
+};
+
+void TestCdrom::trackFilesOfImage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<cdimage::ImageSpec>("spec");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList three{QStringLiteral("Track01.cda"), QStringLiteral("Track02.cda"), QStringLiteral("Track03.cda")};
+    QTest::newRow("audio disc") << "audio.cue" << audioDisc(3) << "d:\\*.cda" << three;
+    QTest::newRow("pattern without backslash") << "audio.cue" << audioDisc(3) << "d:*.cda" << three;
+    QTest::newRow("upper-case pattern") << "audio.cue" << audioDisc(3) << "D:\\TRACK0?.CDA" << three;
+    QTest::newRow("data track first keeps TOC numbers")
+        << "datafirst.cue" << withData(audioDisc(3), true) << "d:\\*.cda"
+        << QStringList{QStringLiteral("Track02.cda"), QStringLiteral("Track03.cda"), QStringLiteral("Track04.cda")};
+    QTest::newRow("data track last")
+        << "datalast.cue" << withData(audioDisc(2), false) << "d:\\*.cda"
+        << QStringList{QStringLiteral("Track01.cda"), QStringLiteral("Track02.cda")};
+    QTest::newRow("data only") << "dataonly.cue" << withData({}, true) << "d:\\*.cda" << QStringList();
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve.append(QStringLiteral("Track%1.cda").arg(i, 2, 10, QChar(u'0')));
+    QTest::newRow("twelve tracks") << "twelve.cue" << audioDisc(12) << "d:\\*.*" << twelve;
+    QTest::newRow("a folder on a CD-ROM drive holds nothing") << "audio.cue" << audioDisc(3) << "d:\\x\\*.cda"
+                                                              << QStringList();
+}
+
+void TestCdrom::trackFilesOfImage()
+{
+    QFETCH(QString, name);
+    QFETCH(cdimage::ImageSpec, spec);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    QVERIFY(m_home.isValid());
+    m_home.setDrive(u'd', makeImage(name, spec));
+
+    QCOMPARE(findFiles(pattern), expected);
+    QCOMPARE(findFirstFile(pattern), expected.isEmpty() ? std::nullopt : std::optional<QString>(expected.first()));
+}
+
+void TestCdrom::noDiscShowsNothing_data()
+{
+    QTest::addColumn<QByteArray>("cueText"); // null: the link points at a missing image
+    QTest::newRow("missing image") << QByteArray();
+    QTest::newRow("empty cue sheet") << QByteArray("");
+    QTest::newRow("garbage cue sheet") << QByteArray("\x01\x02 this is not a cue sheet\n\xff\xfe");
+    QTest::newRow("cue sheet whose bin is missing")
+        << QByteArray("FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+}
+
+void TestCdrom::noDiscShowsNothing()
+{
+    QFETCH(QByteArray, cueText);
+    const QString cue = m_home.path() + QStringLiteral("/nodisc.cue");
+    QFile::remove(cue);
+    if (!cueText.isNull()) {
+        QFile file(cue);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(cueText);
+    }
+    m_home.setDrive(u'd', cue);
+
+    QCOMPARE(findFirstFile(QStringLiteral("d:\\*.cda")), std::nullopt);
+    QVERIFY(!fileExists(QStringLiteral("d:\\Track01.cda")));
+    QVERIFY(cdrom::audioTracks(cue).isEmpty());
+    QCOMPARE(cdrom::discLabel(cue), QString());
+}
+
+void TestCdrom::singleTrackFiles()
+{
+    m_home.setDrive(u'd', makeImage(QStringLiteral("eight.cue"), audioDisc(8)));
+    QVERIFY(fileExists(QStringLiteral("d:\\Track03.cda")));
+    QVERIFY(fileExists(QStringLiteral("d:\\track08.CDA")));
+    QVERIFY(!fileExists(QStringLiteral("d:\\Track09.cda")));
+    QVERIFY(!fileExists(QStringLiteral("d:\\Track3.cda")));
+    QVERIFY(!fileExists(QStringLiteral("d:\\Track00.cda")));
+}
+
+void TestCdrom::cdrdaoTocImage()
+{
+    makeImage(QStringLiteral("forToc.cue"), audioDisc(2));
+    const QString toc = m_home.path() + QStringLiteral("/disc.toc");
+    QFile file(toc);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("CD_DA\n\nTRACK AUDIO\nFILE \"forToc.bin\" 0 00:00:40\n\n"
+               "TRACK AUDIO\nFILE \"forToc.bin\" 00:00:40 00:00:50\n");
+    file.close();
+    m_home.setDrive(u'd', toc);
+    QCOMPARE(findFiles(QStringLiteral("d:\\*.cda")), (QStringList{QStringLiteral("Track01.cda"), QStringLiteral("Track02.cda")}));
+}
+
+void TestCdrom::displayText_data()
+{
+    QTest::addColumn<cdimage::ImageSpec>("spec");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("audio disc") << audioDisc(2) << "d: [Audio CD]";
+    cdimage::ImageSpec titled = audioDisc(2);
+    titled.title = QStringLiteral("Night  Songs ");
+    QTest::newRow("CD-TEXT title, blanks tidied") << titled << "d: [Night Songs]";
+    QTest::newRow("volume name of the data track") << withData(audioDisc(2), true, QStringLiteral("MIXEDDISC"))
+                                                   << "d: [MIXEDDISC]";
+    cdimage::ImageSpec both = withData(audioDisc(2), false, QStringLiteral("ENHANCED"));
+    both.title = QStringLiteral("Title Too");
+    QTest::newRow("volume name before title") << both << "d: [ENHANCED]";
+    QTest::newRow("data track without a volume name") << withData(audioDisc(2), true) << "d: [Audio CD]";
+    QTest::newRow("data disc without a volume name") << withData({}, true) << "d: [Data CD]";
+}
+
+void TestCdrom::displayText()
+{
+    QFETCH(cdimage::ImageSpec, spec);
+    QFETCH(QString, expected);
+    m_home.setDrive(u'd', makeImage(QStringLiteral("label.cue"), spec));
+    const Result<DriveTable> table = DriveTable::load();
+    QVERIFY(table);
+    const Result<Drive> d = table->drive(u'd');
+    QVERIFY(d);
+    QCOMPARE(d->kind, DriveKind::CdRom);
+    QCOMPARE(d->displayText(), expected);
+}
+
+void TestCdrom::lookUpPrintsNothing()
+{
+    const QString missing = m_home.path() + QStringLiteral("/missing.cue");
+    const QString garbage = m_home.path() + QStringLiteral("/garbage.cue");
+    QFile file(garbage);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("FILE \"none.bin\" BINARY\n");
+    file.close();
+
+    const QByteArray printed = stderrOf([&] {
+        cdrom::audioTracks(missing);
+        cdrom::discLabel(garbage);
+        cdrom::audioTracks(QStringLiteral("/dev/null"));
+        cdrom::audioTracks(QStringLiteral("/dev/no-such-drive"));
+    });
+    QCOMPARE(printed, QByteArray());
+}
+
+void TestCdrom::tableOfContentsOfImage()
+{
+    cdimage::ImageSpec spec = withData(audioDisc(2), true);
+    const QList<cdrom::TrackEntry> toc = cdrom::tableOfContents(makeImage(QStringLiteral("toc.cue"), spec));
+    QCOMPARE(toc.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(toc[i].number, i + 1);
+        QCOMPARE(qint64(toc[i].firstSector), cdimage::trackStart(spec, i + 1));
+        QCOMPARE(qint64(toc[i].sectorCount), spec.tracks[i].sectors);
+        QCOMPARE(toc[i].audio, i > 0);
+        QCOMPARE(toc[i].channels, 2);
+        QVERIFY(!toc[i].preEmphasis);
+    }
+}
+
+void TestCdrom::presentDevicesAreDistinctBlockDevices()
+{
+    const QStringList devices = cdrom::presentOpticalDevices();
+    QCOMPARE(QSet<QString>(devices.begin(), devices.end()).size(), devices.size());
+    for (const QString &device : devices)
+        QCOMPARE(driveKindOf(device), DriveKind::CdRom);
+}
+
+QTEST_GUILESS_MAIN(TestCdrom)
+#include "tst_cdrom.moc"
