@@ -1,1 +1,315 @@
 #include "console.h"
+
+#include "console_line.h"
+#include "console_spawn.h"
+#include "home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const QString kProcessorName = QStringLiteral("command.com");
+constexpr int kMaxTitleLength = 200;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+Result<QString> processorPath()
+{
+    const QString path = toolsDir() + u'/' + kProcessorName;
+    if (access(QFile::encodeName(path).constData(), X_OK) != 0)
+        return Result<QString>::failure(
+            QStringLiteral("The command processor %1 cannot be run: %2.").arg(path, systemError(errno)));
+    return path;
+}
+
+Result<QString> workingFolder(const QString &hostWorkingDir)
+{
+    if (hostWorkingDir.isEmpty())
+        return QDir::currentPath();
+    const QFileInfo folder(hostWorkingDir);
+    if (!folder.isDir())
+        return Result<QString>::failure(
+            QStringLiteral("The folder %1 for the console does not exist.").arg(hostWorkingDir));
+    return folder.absoluteFilePath();
+}
+
+QList<QByteArray> encoded(const QStringList &arguments)
+{
+    QList<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes.append(QFile::encodeName(argument));
+    return bytes;
+}
+
+// The terminal program as a host path, looked up on the search path when it
+// is a bare name.
+Result<QString> terminalProgram(const QString &name)
+{
+    const QString found = name.contains(u'/') ? (QFileInfo(name).isExecutable() ? name : QString())
+                                              : QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        return Result<QString>::failure(QStringLiteral("The console window cannot be opened: the terminal program %1 "
+                                                       "was not found (see the terminal setting, RIPSTATION_TERMINAL).")
+                                            .arg(name));
+    return found;
+}
+
+struct Launch
+{
+    QString program;
+    QStringList arguments; // after the program
+    QString displayName;   // for messages
+};
+
+// What to start for the task: the terminal with the processor in it, or the
+// processor alone when there is no window.
+Result<Launch> launchFor(const ConsoleTask &task, const QString &folder, const QString &lockFile)
+{
+    const Result<QString> processor = processorPath();
+    if (!processor)
+        return Result<Launch>::failure(processor.error());
+    if (consoleIsWindowless()) {
+        return Launch{processor.value(), processorArguments(task, lockFile, folder, {}), kProcessorName};
+    }
+    const QString title = consoleTitle(task);
+    QStringList command = terminalCommand(terminalSetting(), title,
+                                          QStringList{processor.value()} + processorArguments(task, lockFile, folder, title));
+    const Result<QString> terminal = terminalProgram(command.first());
+    if (!terminal)
+        return Result<Launch>::failure(terminal.error());
+    const QString name = command.takeFirst();
+    return Launch{terminal.value(), command, name};
+}
+
+} // namespace
+
+bool consoleIsWindowless()
+{
+    return qEnvironmentVariable("RIPSTATION_CONSOLE") == QStringLiteral("none");
+}
+
+QStringList terminalSetting()
+{
+    if (qEnvironmentVariableIsSet("RIPSTATION_TERMINAL"))
+        return splitCommandLine(qEnvironmentVariable("RIPSTATION_TERMINAL"));
+    QFile file(homePath() + QStringLiteral("/terminal"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            return splitCommandLine(line);
+    }
+    return {};
+}
+
+QString consoleTitle(const ConsoleTask &task)
+{
+    QString title;
+    for (const QChar c : task.text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            continue;
+        title.append(c);
+    }
+    title = title.trimmed();
+    if (title.size() > kMaxTitleLength)
+        title = title.left(kMaxTitleLength - 3) + QStringLiteral("...");
+    return title;
+}
+
+QStringList processorArguments(const ConsoleTask &task, const QString &lockFile, const QString &hostFolder,
+                               const QString &title)
+{
+    QStringList arguments;
+    if (!lockFile.isEmpty())
+        arguments << QStringLiteral("--hold-lock") << lockFile;
+    if (!hostFolder.isEmpty())
+        arguments << QStringLiteral("--folder") << hostFolder;
+    if (!title.isEmpty())
+        arguments << QStringLiteral("--title") << title;
+    if (task.kind == ConsoleTask::CommandLine)
+        arguments << QStringLiteral("/C") << task.text;
+    else
+        arguments << QStringLiteral("--") << task.text;
+    return arguments;
+}
+
+QStringList terminalCommand(const QStringList &setting, const QString &title, const QStringList &processorCommand)
+{
+    if (setting.isEmpty()) {
+        // -e must come last: everything after it is the program and its arguments.
+        return QStringList{QStringLiteral("xterm"), QStringLiteral("-T"), title, QStringLiteral("-n"), title,
+                           QStringLiteral("-e")}
+               + processorCommand;
+    }
+    return setting + processorCommand;
+}
+
+Result<std::unique_ptr<ConsoleRun>> runInConsole(const ConsoleTask &task, const QString &hostWorkingDir)
+{
+    using Failure = Result<std::unique_ptr<ConsoleRun>>;
+    const Result<QString> folder = workingFolder(hostWorkingDir);
+    if (!folder)
+        return Failure::failure(folder.error());
+
+    std::unique_ptr<ConsoleRun> run(new ConsoleRun);
+    run->m_windowless = consoleIsWindowless();
+    QString lockFile;
+    if (!run->m_windowless) {
+        // In a folder only we can enter, so nobody else can take or swap the lock.
+        if (!run->m_lockDir.isValid())
+            return Failure::failure(QStringLiteral("The console window cannot be opened: no private temporary folder "
+                                                   "can be made in %1 (%2).")
+                                        .arg(QDir::tempPath(), run->m_lockDir.errorString()));
+        lockFile = run->m_lockDir.filePath(QStringLiteral("console.lock"));
+        run->m_lockFd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (run->m_lockFd < 0)
+            return Failure::failure(QStringLiteral("The console window cannot be opened: the file %1 cannot be "
+                                                   "created (%2).")
+                                        .arg(lockFile, systemError(errno)));
+    }
+
+    const Result<Launch> launch = launchFor(task, folder.value(), lockFile);
+    if (!launch)
+        return Failure::failure(launch.error());
+    SpawnRequest request;
+    request.program = QFile::encodeName(launch->program);
+    request.argv = encoded(QStringList{launch->displayName} + launch->arguments);
+    request.workingDir = QFile::encodeName(folder.value());
+    request.newSession = !run->m_windowless;
+    request.nullInput = true;
+    const Result<pid_t> pid = spawnProcess(request);
+    if (!pid)
+        return Failure::failure(QStringLiteral("The console window cannot be opened: %1 cannot be started (%2).")
+                                    .arg(launch->program, pid.error()));
+    run->m_pid = pid.value();
+    run->m_terminalName = launch->displayName;
+    return Result<std::unique_ptr<ConsoleRun>>(std::move(run));
+}
+
+Status startInConsole(const ConsoleTask &task, const QString &hostWorkingDir)
+{
+    const Result<QString> folder = workingFolder(hostWorkingDir);
+    if (!folder)
+        return Status::failure(folder.error());
+    const Result<Launch> launch = launchFor(task, folder.value(), {});
+    if (!launch)
+        return Status::failure(launch.error());
+    QProcess process;
+    process.setProgram(launch->program);
+    process.setArguments(launch->arguments);
+    process.setWorkingDirectory(folder.value());
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        return Status::failure(QStringLiteral("The console window cannot be opened: %1 cannot be started (%2).")
+                                   .arg(launch->program, process.errorString()));
+    return success();
+}
+
+ConsoleRun::~ConsoleRun()
+{
+    // A run still going is left to the user; only a finished child is reaped.
+    reapTerminal();
+    if (m_lockFd >= 0)
+        close(m_lockFd);
+}
+
+bool ConsoleRun::hasEnded()
+{
+    if (m_ended)
+        return true;
+    reapTerminal();
+    if (m_windowless) {
+        if (m_exitStatus)
+            end();
+        return m_ended;
+    }
+
+    // The processor writes into the lock file only once it holds the lock, so
+    // a file with content and a lock free again means it has ended. Looking
+    // at the content first keeps a lock not yet taken from passing for one
+    // already dropped.
+    if (processorHasStarted()) {
+        if (!processorHoldsLock())
+            end(m_error);
+        return m_ended;
+    }
+    if (!m_exitStatus)
+        return false; // the terminal is still opening its window
+    if (*m_exitStatus != 0) {
+        end(QStringLiteral("The console window could not be opened: %1 ended with status %2 before the command "
+                           "processor started.")
+                .arg(m_terminalName)
+                .arg(*m_exitStatus));
+    } else if (m_sinceTerminalExit.hasExpired(m_startupTimeout.count())) {
+        end(QStringLiteral("The console window could not be opened: the command processor had not started %1 "
+                           "seconds after %2 returned.")
+                .arg(m_startupTimeout.count() / 1000.0)
+                .arg(m_terminalName));
+    }
+    return m_ended;
+}
+
+bool ConsoleRun::processorHasStarted() const
+{
+    struct stat info;
+    return fstat(m_lockFd, &info) == 0 && info.st_size > 0;
+}
+
+bool ConsoleRun::processorHoldsLock()
+{
+    if (flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+        return false;
+    if (errno == EWOULDBLOCK || errno == EINTR)
+        return true;
+    // The lock cannot be asked about at all: end rather than wait forever.
+    m_error = QStringLiteral("The end of the console window cannot be learnt: %1.").arg(systemError(errno));
+    return false;
+}
+
+void ConsoleRun::reapTerminal()
+{
+    if (m_pid <= 0 || m_exitStatus)
+        return;
+    int status;
+    const pid_t reaped = waitpid(m_pid, &status, WNOHANG);
+    if (reaped == m_pid) {
+        m_exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_sinceTerminalExit.start();
+    } else if (reaped < 0 && errno == ECHILD) {
+        // Someone else reaped it; its status is unknown, take it as a success.
+        m_exitStatus = 0;
+        m_sinceTerminalExit.start();
+    }
+}
+
+void ConsoleRun::end(const QString &error)
+{
+    m_ended = true;
+    m_error = error;
+    if (m_lockFd >= 0) {
+        close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+} // namespace platform

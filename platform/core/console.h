@@ -1,4 +1,120 @@
 #pragma once
 
-// Launching a program or a command file in a console window of its own, and
-// learning when that run has ended. (Being built.)
+// Launching a batch file or one command line in a console window of its own,
+// and learning when that run has ended.
+//
+// A console window is a terminal emulator (xterm unless the terminal setting
+// names another) running the command processor command.com from the tools
+// folder. The run has ended when the processor has ended: the user pressed
+// Enter after the last line or closed the window, or the window was killed.
+// The terminal's own process says nothing about that (some terminals hand
+// the window to a server and return at once), so the processor holds a lock
+// on a file of ours for its whole life and the kernel drops it when the
+// processor ends, however it ends.
+//
+// RIPSTATION_CONSOLE=none: no window; the processor runs as our child with
+// our standard output and error and ends at the end of the batch.
+
+#include "result.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <sys/types.h>
+
+namespace platform {
+
+// What a console runs.
+struct ConsoleTask
+{
+    enum Kind {
+        BatchFile,   // text: the batch file's DOS or host path
+        CommandLine, // text: one command line, as a batch line is written
+    };
+    Kind kind = BatchFile;
+    QString text;
+
+    static ConsoleTask batchFile(const QString &path) { return {BatchFile, path}; }
+    static ConsoleTask commandLine(const QString &line) { return {CommandLine, line}; }
+};
+
+// One launched console run, polled for its end.
+class ConsoleRun
+{
+public:
+    ~ConsoleRun();
+    ConsoleRun(const ConsoleRun &) = delete;
+    ConsoleRun &operator=(const ConsoleRun &) = delete;
+
+    // True once the run has ended. Cheap and never blocks: call it between
+    // two passes of event processing.
+    bool hasEnded();
+    // Why the run ended without the processor having run (the terminal could
+    // not open its window, or the processor never started); empty otherwise.
+    QString error() const { return m_error; }
+
+    // How long a terminal that has returned may take to start the processor
+    // before the run counts as failed (30 seconds).
+    void setStartupTimeout(std::chrono::milliseconds timeout) { m_startupTimeout = timeout; }
+
+private:
+    friend Result<std::unique_ptr<ConsoleRun>> runInConsole(const ConsoleTask &, const QString &);
+    ConsoleRun() = default;
+
+    bool processorHasStarted() const;
+    bool processorHoldsLock();
+    void reapTerminal();
+    void end(const QString &error = {});
+
+    bool m_windowless = false;  // RIPSTATION_CONSOLE=none: m_pid is the processor
+    pid_t m_pid = -1;           // the terminal (or the processor), until reaped
+    std::optional<int> m_exitStatus; // of m_pid once reaped
+    QString m_terminalName;
+    QTemporaryDir m_lockDir;    // private folder of the lock file
+    int m_lockFd = -1;
+    QElapsedTimer m_sinceTerminalExit;
+    std::chrono::milliseconds m_startupTimeout{30000};
+    bool m_ended = false;
+    QString m_error;
+};
+
+// Launches the task in a console window, with the host folder as the
+// processor's current folder (empty: ours), and returns at once. Fails,
+// with a message, when the terminal or the processor cannot be started.
+Result<std::unique_ptr<ConsoleRun>> runInConsole(const ConsoleTask &task, const QString &hostWorkingDir);
+
+// Launches the task in a console window of its own and forgets it.
+Status startInConsole(const ConsoleTask &task, const QString &hostWorkingDir);
+
+// --- The pieces, as plain functions ---
+
+// True when RIPSTATION_CONSOLE is "none".
+bool consoleIsWindowless();
+
+// The terminal setting: RIPSTATION_TERMINAL, else the first line of
+// <platform home>/terminal that is neither blank nor a # comment; split as a
+// command line ("konsole -e", "gnome-terminal --"). Empty: the built-in xterm.
+QStringList terminalSetting();
+
+// The window title for a task: the batch file or command line, without
+// control characters (which could steer the terminal), at most 200 characters.
+QString consoleTitle(const ConsoleTask &task);
+
+// The processor's arguments (after its program): the optional lock file,
+// folder and title, then "/C" and the line, or "--" and the batch file.
+QStringList processorArguments(const ConsoleTask &task, const QString &lockFile, const QString &hostFolder,
+                               const QString &title);
+
+// The terminal's command line, program first, that runs the processor
+// command in a window. An empty setting gives
+// xterm -T <title> -n <title> -e <processor command>; any other setting is
+// followed by the processor command as it stands.
+QStringList terminalCommand(const QStringList &setting, const QString &title, const QStringList &processorCommand);
+
+} // namespace platform

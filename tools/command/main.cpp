@@ -1,0 +1,242 @@
+// command.com: the console's command processor. Runs a batch file, or one
+// command line, program by program in the terminal it was started in, then
+// waits for Enter so that the user can read what the programs wrote.
+
+#include "console.h"
+#include "dospath.h"
+#include "processor.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: command.com [OPTIONS] [--] FILE.BAT\n"
+    "       command.com [OPTIONS] /C LINE\n"
+    "\n"
+    "Runs the batch file FILE.BAT line by line, or the one command line LINE.\n"
+    "FILE.BAT is a DOS path (c:\\windows\\temp\\cddaset.bat) or a host path\n"
+    "(/tmp/job.bat). After /C, the remaining arguments are joined with blanks into\n"
+    "one line; give the line as a single argument to keep its quotes.\n"
+    "\n"
+    "A line is a program and its arguments. Blanks and tabs separate arguments,\n"
+    "double quotes group them and are removed; nothing else in a line has a\n"
+    "meaning (& | > < % ; $ and backquotes are passed on as they are). Lines end\n"
+    "with CR LF or LF; blank lines are skipped.\n"
+    "\n"
+    "The program is found as DOS finds it. A name with a folder (c:\\cdda\\cdda,\n"
+    "/usr/bin/env) is looked for in that folder, DOS paths through the drive table;\n"
+    "a bare name (l3enc) in the current folder, then in the folders of $PATH. In\n"
+    "each place NAME.com, NAME.exe and NAME.bat are tried in turn (a name ending\n"
+    "in one of these is tried as it is). A name without such an extension is last\n"
+    "tried as written, on $PATH or in the folder it names but not in the current\n"
+    "folder, so that host programs such as sleep are found. Case does not matter.\n"
+    "A .bat is run by the processor itself, and the line after it follows when it\n"
+    "has ended. The program gets the arguments exactly as written (DOS paths stay\n"
+    "DOS paths) and the current folder; its argv[0] is the path it was found at.\n"
+    "\n"
+    "A batch file is run only when it is an ordinary file of the user's own that\n"
+    "neither its group nor others can write.\n"
+    "\n"
+    "CTRL-C stops the running program and the batch: the lines after it are not\n"
+    "run. At the end the processor waits for Enter (or for its window to close);\n"
+    "CTRL-C ends that wait too. With RIPSTATION_CONSOLE=none it does not wait.\n"
+    "\n"
+    "Options:\n"
+    "  --folder DIR      make the host folder DIR current first\n"
+    "  --title TEXT      set the terminal window's title\n"
+    "  --hold-lock FILE  hold a lock (flock) on the existing FILE for the\n"
+    "                    processor's whole life and write its process id into it:\n"
+    "                    how the launcher learns that the console has ended\n"
+    "  --help            show this text\n"
+    "\n"
+    "Exit status: 130 when stopped with CTRL-C; 2 when a batch file could not be\n"
+    "read or was refused, or the options were wrong; 1 when a program was not\n"
+    "found or could not be started; otherwise the status of the last program run\n"
+    "(0 when none ran).\n";
+
+struct Options
+{
+    QString lockFile;
+    QString folder;
+    QString title;
+    bool commandLine = false;
+    QByteArray line;   // with commandLine
+    QString batchFile; // otherwise
+};
+
+int usageError(const QString &message)
+{
+    complainLine(QStringLiteral("command.com: %1").arg(message));
+    complainLine(QStringLiteral("Try command.com --help."));
+    return 2;
+}
+
+// Parses argv into options; returns an exit status when there is nothing to run.
+std::optional<int> parse(int argc, char *argv[], Options &options)
+{
+    int i = 1;
+    bool optionsEnded = false;
+    for (; i < argc; ++i) {
+        const QByteArray argument = argv[i];
+        if (argument == "--help" || argument == "-h" || argument == "/?") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        QString *value = argument == "--hold-lock" ? &options.lockFile
+                         : argument == "--folder"  ? &options.folder
+                         : argument == "--title"   ? &options.title
+                                                   : nullptr;
+        if (value) {
+            if (++i >= argc)
+                return usageError(QStringLiteral("%1 needs a value.").arg(QString::fromLocal8Bit(argument)));
+            *value = QFile::decodeName(argv[i]);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            ++i;
+            break;
+        }
+        if (argument.startsWith("--"))
+            return usageError(QStringLiteral("unknown option %1.").arg(QString::fromLocal8Bit(argument)));
+        break;
+    }
+    if (i >= argc)
+        return usageError(QStringLiteral("no batch file and no /C line given."));
+    if (!optionsEnded && qstricmp(argv[i], "/c") == 0) {
+        if (i + 1 >= argc)
+            return usageError(QStringLiteral("/C needs a command line."));
+        options.commandLine = true;
+        for (int j = i + 1; j < argc; ++j) {
+            if (j > i + 1)
+                options.line += ' ';
+            options.line += argv[j];
+        }
+        return std::nullopt;
+    }
+    if (i + 1 < argc)
+        return usageError(QStringLiteral("one batch file only; %1 is one too many.").arg(QFile::decodeName(argv[i + 1])));
+    options.batchFile = QFile::decodeName(argv[i]);
+    return std::nullopt;
+}
+
+// Held until the process ends, however it ends: the kernel then drops it.
+platform::Status holdLock(const QString &lockFile)
+{
+    const int fd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return platform::Status::failure(QStringLiteral("The console's end marker %1 cannot be held: %2.")
+                                             .arg(lockFile, QString::fromLocal8Bit(strerror(errno))));
+    // Content tells the launcher that the lock has been taken.
+    const QByteArray pid = QByteArray::number(qint64(getpid())) + '\n';
+    if (write(fd, pid.constData(), size_t(pid.size())) != pid.size())
+        return platform::Status::failure(QStringLiteral("The console's end marker %1 cannot be written: %2.")
+                                             .arg(lockFile, QString::fromLocal8Bit(strerror(errno))));
+    return platform::success();
+}
+
+void setWindowTitle(const QString &title)
+{
+    if (!isatty(STDOUT_FILENO))
+        return;
+    const QString clean = platform::consoleTitle(platform::ConsoleTask::commandLine(title));
+    const QByteArray sequence = "\033]0;" + clean.toUtf8() + '\007';
+    std::fwrite(sequence.constData(), 1, size_t(sequence.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The host file a batch file argument names: a host path beginning with /,
+// else a DOS path; a relative name that is no DOS path is taken on the host.
+platform::Result<QString> batchFilePath(const QString &name)
+{
+    const platform::Result<QString> host = platform::resolveFileArgument(name);
+    if (!host && QFileInfo::exists(name))
+        return QFileInfo(name).absoluteFilePath();
+    return host;
+}
+
+// Until Enter, the end of input, or CTRL-C. Keys typed while the batch ran
+// do not count.
+void waitForEnter()
+{
+    CommandProcessor::takeInterrupt();
+    if (isatty(STDIN_FILENO))
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    for (;;) {
+        char c;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 1) {
+            if (c == '\n')
+                return;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            if (CommandProcessor::takeInterrupt())
+                return;
+            continue;
+        }
+        return;
+    }
+}
+
+int finish(int status, bool stopped, bool windowless)
+{
+    if (stopped)
+        sayLine(QStringLiteral("Stopped with CTRL-C; the rest of the batch was not run."));
+    if (!windowless) {
+        sayLine(stopped ? QStringLiteral("Press Enter or close this window to go on.")
+                        : QStringLiteral("Finished. Press Enter or close this window to go on."));
+        waitForEnter();
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Options options;
+    if (const std::optional<int> status = parse(argc, argv, options))
+        return *status;
+    const bool windowless = platform::consoleIsWindowless();
+    CommandProcessor::catchInterrupts();
+
+    if (!options.lockFile.isEmpty()) {
+        if (const platform::Status held = holdLock(options.lockFile); !held) {
+            complainLine(held.error());
+            return finish(2, false, windowless);
+        }
+    }
+    if (!options.title.isEmpty() && !windowless)
+        setWindowTitle(options.title);
+    if (!options.folder.isEmpty() && chdir(QFile::encodeName(options.folder).constData()) != 0) {
+        complainLine(QStringLiteral("The folder %1 cannot be entered: %2.")
+                         .arg(options.folder, QString::fromLocal8Bit(strerror(errno))));
+        return finish(2, false, windowless);
+    }
+
+    CommandProcessor processor;
+    if (options.commandLine) {
+        processor.runLine(options.line);
+    } else {
+        const platform::Result<QString> host = batchFilePath(options.batchFile);
+        if (!host) {
+            complainLine(QStringLiteral("The batch file %1 cannot be found: %2").arg(options.batchFile, host.error()));
+            return finish(2, false, windowless);
+        }
+        processor.runBatchFile(host.value(), options.batchFile);
+    }
+    return finish(processor.exitStatus(), processor.stopped(), windowless);
+}

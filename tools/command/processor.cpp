@@ -1,0 +1,214 @@
+#include "processor.h"
+
+#include "batchfile.h"
+#include "console_line.h"
+#include "console_spawn.h"
+#include "currentfolder.h"
+#include "programsearch.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void onInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+// Deep enough for any sensible nesting, and an end to a batch that runs itself.
+constexpr int kMaxNesting = 16;
+
+void writeLine(FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// Blocks SIGINT for the life of the object.
+class InterruptsHeld
+{
+public:
+    InterruptsHeld()
+    {
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        sigprocmask(SIG_BLOCK, &interrupt, &m_previous);
+    }
+    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    InterruptsHeld(const InterruptsHeld &) = delete;
+    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+} // namespace
+
+void sayLine(const QString &text)
+{
+    writeLine(stdout, text.toLocal8Bit());
+}
+
+void complainLine(const QString &text)
+{
+    std::fflush(stdout);
+    writeLine(stderr, text.toLocal8Bit());
+}
+
+void CommandProcessor::catchInterrupts()
+{
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a CTRL-C breaks off a wait for input
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool CommandProcessor::takeInterrupt()
+{
+    const bool was = g_interrupted != 0;
+    g_interrupted = 0;
+    return was;
+}
+
+CommandProcessor::CommandProcessor()
+{
+    m_onTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_terminalModes) == 0;
+}
+
+int CommandProcessor::exitStatus() const
+{
+    if (m_stopped)
+        return 130;
+    if (m_batchFailed)
+        return 2;
+    if (m_programFailed)
+        return 1;
+    return m_lastStatus;
+}
+
+void CommandProcessor::runBatchFile(const QString &hostPath, const QString &nameAsGiven)
+{
+    if (m_stopped)
+        return;
+    if (m_depth >= kMaxNesting) {
+        complainLine(QStringLiteral("The batch file %1 was not run: batch files are nested more than %2 deep.")
+                         .arg(nameAsGiven)
+                         .arg(kMaxNesting));
+        m_batchFailed = true;
+        return;
+    }
+    const platform::Result<QByteArray> text = readBatchFile(hostPath, nameAsGiven);
+    if (!text) {
+        complainLine(text.error());
+        m_batchFailed = true;
+        return;
+    }
+
+    ++m_depth;
+    const QList<QByteArray> lines = batchLines(text.value());
+    for (qsizetype i = 0; i < lines.size() && !m_stopped; ++i) {
+        const QByteArray &line = lines.at(i);
+        if (isBlankLine(line))
+            continue;
+        if (line.contains('\0')) {
+            complainLine(QStringLiteral("Line %1 of %2 was not run: it holds a NUL character.").arg(i + 1).arg(nameAsGiven));
+            m_programFailed = true;
+            continue;
+        }
+        runLine(line);
+    }
+    --m_depth;
+}
+
+void CommandProcessor::runLine(const QByteArray &line)
+{
+    if (g_interrupted) { // CTRL-C between two lines
+        m_stopped = true;
+        return;
+    }
+    const QList<QByteArray> arguments = platform::splitCommandLine(line);
+    if (arguments.isEmpty())
+        return;
+    echo(line);
+    const QString name = QFile::decodeName(arguments.first());
+    const std::optional<FoundProgram> found = findProgram(name, QDir::currentPath(), qEnvironmentVariable("PATH"));
+    if (!found) {
+        complainLine(QStringLiteral("Bad command or file name: %1").arg(name));
+        m_programFailed = true;
+        return;
+    }
+    if (found->isBatch)
+        runBatchFile(found->hostPath, name);
+    else
+        runProgram(found->hostPath, arguments, name);
+}
+
+void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArray> &arguments, const QString &name)
+{
+    platform::SpawnRequest request;
+    request.program = QFile::encodeName(hostPath);
+    request.argv = arguments;
+    request.argv.first() = request.program; // a path the program can find itself by
+
+    pid_t pid;
+    {
+        // A CTRL-C that comes while the program is being started reaches only
+        // us, as the program is not there yet: it is held back until the start
+        // is over and then passed on.
+        const InterruptsHeld held;
+        if (g_interrupted) {
+            m_stopped = true;
+            return;
+        }
+        const platform::Result<pid_t> started = platform::spawnProcess(request);
+        if (!started) {
+            complainLine(QStringLiteral("Cannot run %1 (%2): %3.").arg(name, hostPath, started.error()));
+            m_programFailed = true;
+            return;
+        }
+        pid = started.value();
+    }
+    if (g_interrupted)
+        kill(pid, SIGINT);
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    restoreTerminalModes();
+    if (WIFSIGNALED(status)) {
+        m_lastStatus = 128 + WTERMSIG(status);
+        if (WTERMSIG(status) == SIGINT)
+            m_stopped = true;
+    } else {
+        m_lastStatus = WEXITSTATUS(status);
+    }
+    if (g_interrupted)
+        m_stopped = true;
+}
+
+void CommandProcessor::echo(const QByteArray &line) const
+{
+    const platform::Result<QString> folder = platform::currentDosFolder();
+    const QByteArray prompt = folder ? folder.value().toLocal8Bit() : QFile::encodeName(QDir::currentPath());
+    writeLine(stdout, prompt + '>' + line);
+}
+
+void CommandProcessor::restoreTerminalModes() const
+{
+    // A program stopped halfway may leave the terminal without echo.
+    if (m_onTerminal)
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &m_terminalModes);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <termios.h>
+
+// Runs batch files and command lines: each line is split into a program and
+// its arguments (nothing but blanks and double quotes counts), the program is
+// looked up as DOS did and run with the arguments unchanged, sharing our
+// terminal, so its progress shows and CTRL-C reaches it. A .bat found is run
+// here, nested, and the lines after it run once it has ended.
+class CommandProcessor
+{
+public:
+    CommandProcessor();
+
+    // Catches SIGINT (CTRL-C reaches the whole foreground group, us too), so
+    // that the processor outlives it and can stop the batch.
+    static void catchInterrupts();
+    // Forgets a CTRL-C already seen; true when there was one.
+    static bool takeInterrupt();
+
+    // nameAsGiven: the file as the user or the line named it, for messages.
+    void runBatchFile(const QString &hostPath, const QString &nameAsGiven);
+    // One line of a batch file, or the line of /C.
+    void runLine(const QByteArray &line);
+
+    bool stopped() const { return m_stopped; }
+    // 130 stopped with CTRL-C; 2 a batch file could not be read or was
+    // refused; 1 a program was not found or could not be started; otherwise
+    // the status of the last program run (0 when none ran).
+    int exitStatus() const;
+
+private:
+    void runProgram(const QString &hostPath, const QList<QByteArray> &arguments, const QString &name);
+    void echo(const QByteArray &line) const;
+    void restoreTerminalModes() const;
+
+    int m_depth = 0;
+    bool m_stopped = false;
+    bool m_batchFailed = false;
+    bool m_programFailed = false;
+    int m_lastStatus = 0;
+    bool m_onTerminal = false;
+    termios m_terminalModes{}; // as they were before the first program
+};
+
+// Writes a message line to standard output or error at once.
+void sayLine(const QString &text);
+void complainLine(const QString &text);
