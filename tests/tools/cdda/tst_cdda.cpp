@@ -1,0 +1,433 @@
+// The real cdda.exe, run as the batch files run it, against a platform home
+// whose d: and e: are disc images from the disc-image maker: every track
+// ripped bit-exact, the Track Info report, every refusal with its message and
+// no file left behind, and no partial file after CTRL-C or a full disk.
+
+#include "cddaformat.h"
+#include "cddaoptions.h"
+#include "discimage.h"
+#include "testhome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QStringList words(const QString &line)
+{
+    return line.split(u' ', Qt::SkipEmptyParts);
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// d: — three audio tracks and a data track last.
+const QList<qint64> kDiscSectors{150, 183, 100, 30};
+// e: — a data track first, then two audio tracks of other lengths.
+const QList<qint64> kOtherSectors{30, 120, 77};
+
+cdimage::ImageSpec specOf(const QList<qint64> &sectors, int dataTrack)
+{
+    cdimage::ImageSpec spec;
+    for (int i = 0; i < sectors.size(); ++i)
+        spec.tracks.append({i + 1 == dataTrack ? cdimage::TrackKind::Data : cdimage::TrackKind::Audio, sectors[i]});
+    return spec;
+}
+
+} // namespace
+
+class TestCdda : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void ripsBitExact_data();
+    void ripsBitExact();
+    void outputNames_data();
+    void outputNames();
+    void existingFileNeedsO();
+    void trackInfo_data();
+    void trackInfo();
+    void refusals_data();
+    void refusals();
+    void stoppedRipLeavesNothing_data();
+    void stoppedRipLeavesNothing();
+    void fileSizeLimitLeavesNothing();
+    void fullDiskLeavesNothing();
+    void helpText();
+
+private:
+    Run run(const QStringList &arguments, const QString &workingDir = {},
+            const std::function<void()> &childSetup = {}) const
+    {
+        QProcess p;
+        p.setWorkingDirectory(workingDir.isEmpty() ? m_home.driveC() : workingDir);
+        if (childSetup)
+            p.setChildProcessModifier(childSetup);
+        p.start(tool(), arguments);
+        if (!p.waitForFinished(60000))
+            p.kill();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+    QString tool() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/cdda.exe"); }
+    QString tempFolder() const { return m_home.driveC() + QStringLiteral("/windows/temp"); }
+
+    TestHome m_home;
+    QString m_disc;
+    QString m_other;
+};
+
+void TestCdda::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    QVERIFY(QFileInfo::exists(tool()));
+    m_disc = m_home.path() + QStringLiteral("/disc.cue");
+    m_other = m_home.path() + QStringLiteral("/other.cue");
+    QVERIFY(cdimage::writeImage(m_disc, specOf(kDiscSectors, 4)));
+    QVERIFY(cdimage::writeImage(m_other, specOf(kOtherSectors, 1)));
+}
+
+void TestCdda::init()
+{
+    m_home.setDrive(u'd', m_disc);
+    m_home.setDrive(u'e', m_other);
+    for (const QString &name : entries(tempFolder()))
+        QFile::remove(tempFolder() + u'/' + name);
+}
+
+void TestCdda::ripsBitExact_data()
+{
+    QTest::addColumn<QString>("switches");
+    QTest::addColumn<int>("track");
+    QTest::addColumn<qint64>("sectors");
+    QTest::addColumn<bool>("wave");
+    for (const char *paranoia : {"", " /NJC"}) {
+        const QString mode = *paranoia ? QStringLiteral(", no jitter correction") : QStringLiteral(", full paranoia");
+        for (int track = 1; track <= 3; ++track) {
+            QTest::addRow("track %d%s", track, qPrintable(mode))
+                << QStringLiteral("/W /O") + QLatin1String(paranoia) << track << kDiscSectors[track - 1] << true;
+        }
+        QTest::addRow("raw PCM%s", qPrintable(mode)) << QStringLiteral("/O") + QLatin1String(paranoia) << 2
+                                                     << kDiscSectors[1] << false;
+    }
+    QTest::newRow("second drive, data track first keeps TOC numbers") << "/W /O /ID 2" << 2 << kOtherSectors[1] << true;
+    QTest::newRow("second drive, last track") << "/W /O /ID 2 /NJC /95ATAPI" << 3 << kOtherSectors[2] << true;
+    QTest::newRow("driver switch of a job") << "/W /O /NJC /M" << 3 << kDiscSectors[2] << true;
+}
+
+void TestCdda::ripsBitExact()
+{
+    QFETCH(QString, switches);
+    QFETCH(int, track);
+    QFETCH(qint64, sectors);
+    QFETCH(bool, wave);
+    const Run r = run(QStringList{QStringLiteral("/T"), QString::number(track)} + words(switches)
+                      + QStringList{QStringLiteral("/F"), QStringLiteral("c:\\windows\\temp\\tmpfil1.wav")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.err, QString());
+
+    const QByteArray audio = cdimage::audioSectors(track, 0, sectors);
+    const QByteArray expected = (wave ? cdda::wavHeader(quint32(audio.size())) : QByteArray()) + audio;
+    const QByteArray written = readAll(tempFolder() + QStringLiteral("/tmpfil1.wav"));
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY2(written == expected, "the rip differs from the track's audio");
+    QCOMPARE(entries(tempFolder()), QStringList{QStringLiteral("tmpfil1.wav")});
+
+    cdda::Crc32 crc;
+    crc.update(audio.constData(), audio.size());
+    QVERIFY2(r.out.contains(QStringLiteral("CRC32 of the audio data: ") + cdda::crcText(crc.value())), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("Corrected sectors: 0, unreadable sectors: 0\n")));
+    QVERIFY(r.out.contains(QStringLiteral("100%")));
+    QVERIFY(r.out.endsWith(QStringLiteral("Wrote c:\\windows\\temp\\tmpfil1.wav\n")));
+}
+
+void TestCdda::outputNames_data()
+{
+    QTest::addColumn<QString>("switches");
+    QTest::addColumn<QString>("workingDir"); // relative to drive_c
+    QTest::addColumn<QString>("expectedFile"); // "%h" is a fresh host folder
+    QTest::addColumn<QString>("shownName");
+    QTest::newRow("DOS path in other case") << "/F C:\\WINDOWS\\Temp\\TmpFil2.WAV" << ""
+                                            << "windows/temp/TmpFil2.WAV" << "C:\\WINDOWS\\Temp\\TmpFil2.WAV";
+    QTest::newRow("relative DOS path") << "/F temp\\x.wav" << "windows" << "windows/temp/x.wav" << "temp\\x.wav";
+    QTest::newRow("host path") << "/F %h/out.wav" << "" << "%h/out.wav" << "%h/out.wav";
+    QTest::newRow("default name") << "" << "windows/temp" << "windows/temp/TRACK02.WAV"
+                                  << "c:\\windows\\temp\\TRACK02.WAV";
+}
+
+void TestCdda::outputNames()
+{
+    QFETCH(QString, switches);
+    QFETCH(QString, workingDir);
+    QFETCH(QString, expectedFile);
+    QFETCH(QString, shownName);
+    QTemporaryDir host;
+    switches.replace(QStringLiteral("%h"), host.path());
+    shownName.replace(QStringLiteral("%h"), host.path());
+    expectedFile = expectedFile.startsWith(QStringLiteral("%h")) ? expectedFile.replace(QStringLiteral("%h"), host.path())
+                                                                 : m_home.driveC() + u'/' + expectedFile;
+
+    const Run r = run(words(QStringLiteral("/T 2 /W ") + switches), m_home.driveC() + u'/' + workingDir);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QByteArray audio = cdimage::audioSectors(2, 0, kDiscSectors[1]);
+    QCOMPARE(readAll(expectedFile), cdda::wavHeader(quint32(audio.size())) + audio);
+    QCOMPARE(entries(QFileInfo(expectedFile).absolutePath()), QStringList{QFileInfo(expectedFile).fileName()});
+    QVERIFY2(r.out.endsWith(QStringLiteral("Wrote ") + shownName + u'\n'), qPrintable(r.out));
+}
+
+void TestCdda::existingFileNeedsO()
+{
+    const QString target = tempFolder() + QStringLiteral("/tmpfil1.wav");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older rip");
+    old.close();
+
+    const Run refused = run(words(QStringLiteral("/T 1 /W /F c:\\windows\\temp\\tmpfil1.wav")));
+    QCOMPARE(refused.exitCode, 3);
+    QCOMPARE(refused.err, QStringLiteral("cdda: c:\\windows\\temp\\tmpfil1.wav already exists; add /O to replace it\n"));
+    QCOMPARE(readAll(target), QByteArray("an older rip"));
+    QCOMPARE(entries(tempFolder()), QStringList{QStringLiteral("tmpfil1.wav")});
+
+    const Run replaced = run(words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")));
+    QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.err));
+    const QByteArray audio = cdimage::audioSectors(1, 0, kDiscSectors[0]);
+    QCOMPARE(readAll(target), cdda::wavHeader(quint32(audio.size())) + audio);
+    QCOMPARE(entries(tempFolder()), QStringList{QStringLiteral("tmpfil1.wav")});
+}
+
+void TestCdda::trackInfo_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Track Info line") << "/T 2 /W /O /U"
+                                     << "Track 2 of 4 on d:\n"
+                                        "  Start:         00:02:00  (sector 150)\n"
+                                        "  Length:        00:02:33  (183 sectors)\n"
+                                        "  Kind:          audio\n"
+                                        "  Channels:      2\n"
+                                        "  Pre-emphasis:  no\n"
+                                        "  WAV file:      430,460 bytes (0.4 MB)\n";
+    QTest::newRow("raw size without /W") << "/T 1 /U"
+                                         << "Track 1 of 4 on d:\n"
+                                            "  Start:         00:00:00  (sector 0)\n"
+                                            "  Length:        00:02:00  (150 sectors)\n"
+                                            "  Kind:          audio\n"
+                                            "  Channels:      2\n"
+                                            "  Pre-emphasis:  no\n"
+                                            "  Raw PCM file:  352,800 bytes (0.3 MB)\n";
+    QTest::newRow("data track") << "/T 4 /W /O /U"
+                                << "Track 4 of 4 on d:\n"
+                                   "  Start:         00:05:58  (sector 433)\n"
+                                   "  Length:        00:00:30  (30 sectors)\n"
+                                   "  Kind:          data\n"
+                                   "  A data track holds no audio; cdda cannot rip it.\n";
+    QTest::newRow("second drive") << "/T 1 /U /ID 2"
+                                  << "Track 1 of 3 on e:\n"
+                                     "  Start:         00:00:00  (sector 0)\n"
+                                     "  Length:        00:00:30  (30 sectors)\n"
+                                     "  Kind:          data\n"
+                                     "  A data track holds no audio; cdda cannot rip it.\n";
+}
+
+void TestCdda::trackInfo()
+{
+    QFETCH(QString, line);
+    const Run r = run(words(line));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QTEST(r.out, "expected");
+    QCOMPARE(entries(tempFolder()), QStringList());
+    QVERIFY(QDir(m_home.driveC()).entryList({QStringLiteral("TRACK*")}, QDir::Files).isEmpty());
+}
+
+void TestCdda::refusals_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QString out = QStringLiteral(" /W /O /F c:\\windows\\temp\\tmpfil1.wav");
+    QTest::newRow("unknown switch") << "/T 1 /Q" + out << "" << 1 << "cdda: unknown switch /Q (cdda --help lists the switches)";
+    QTest::newRow("no track") << out.mid(1) << "" << 1 << "cdda: no track given: name one with /T n (cdda --help lists the switches)";
+    QTest::newRow("bad track number") << "/T x" + out << "" << 1
+                                      << "cdda: bad track number \"x\" after /T: give a whole number from 1 to 99";
+    QTest::newRow("fractional device") << "/T 1" + out + " /ID 2.5" << "" << 1
+                                       << "cdda: bad device number \"2.5\" after /ID: give a whole number, 1 for the "
+                                          "first CD-ROM drive, 2 for the second ...";
+    QTest::newRow("track out of range") << "/T 14" + out << "" << 2
+                                        << "cdda: track 14 does not exist: the disc in d: has 4 tracks";
+    QTest::newRow("track out of range, info") << "/T 5 /W /O /U" << "" << 2
+                                              << "cdda: track 5 does not exist: the disc in d: has 4 tracks";
+    QTest::newRow("data track") << "/T 4" + out << "" << 2
+                                << "cdda: track 4 on d: is a data track, not audio; it cannot be ripped";
+    QTest::newRow("data track first on e:") << "/T 1" + out + " /ID 2" << "" << 2
+                                            << "cdda: track 1 on e: is a data track, not audio; it cannot be ripped";
+    QTest::newRow("no such device") << "/T 1" + out + " /ID 3" << "" << 2
+                                    << "cdda: there is no CD-ROM drive #3: the drive table has 2 CD-ROM drives (d:, e:)";
+    QTest::newRow("no CD-ROM drive") << "/T 1" + out << "no drive" << 2 << "cdda: there is no CD-ROM drive: link one in";
+    QTest::newRow("no disc") << "/T 1" + out << "no disc" << 2 << "cdda: there is no disc in d: (nothing readable at ";
+    QTest::newRow("output folder missing") << "/T 1 /W /O /F c:\\windows\\nowhere\\tmpfil1.wav" << "" << 3
+                                           << "cdda: the folder c:\\windows\\nowhere does not exist "
+                                              "(for c:\\windows\\nowhere\\tmpfil1.wav)";
+    QTest::newRow("output folder not writable") << "/T 1 /W /O /F %locked%\\tmpfil1.wav" << "locked" << 3
+                                                << "cdda: cannot write in the folder %locked%: Permission denied";
+    QTest::newRow("output is a folder") << "/T 1 /W /O /F c:\\windows\\temp" << "" << 3
+                                        << "cdda: c:\\windows\\temp is a folder, not a file";
+    QTest::newRow("output on the CD-ROM drive") << "/T 1 /W /O /F d:\\tmpfil1.wav" << "" << 3
+                                                << "cdda: cannot write d:\\tmpfil1.wav: Drive d: is a CD-ROM drive";
+    QTest::newRow("output on a missing drive") << "/T 1 /W /O /F q:\\tmpfil1.wav" << "" << 3
+                                               << "cdda: cannot write q:\\tmpfil1.wav: There is no drive q:";
+}
+
+void TestCdda::refusals()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, setup);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QString locked;
+    if (setup == QStringLiteral("no drive")) {
+        m_home.removeDrive(u'd');
+        m_home.removeDrive(u'e');
+    } else if (setup == QStringLiteral("no disc")) {
+        m_home.writeFile(QStringLiteral("windows/garbage.cue"), "TRACK banana\n");
+        m_home.setDrive(u'd', m_home.driveC() + QStringLiteral("/windows/garbage.cue"));
+    } else if (setup == QStringLiteral("locked")) {
+        if (::geteuid() != 0) {
+            locked = QStringLiteral("c:\\windows\\locked");
+            QDir(m_home.driveC()).mkpath(QStringLiteral("windows/locked"));
+            QFile::setPermissions(m_home.driveC() + QStringLiteral("/windows/locked"),
+                                  QFile::ReadOwner | QFile::ExeOwner);
+        } else {
+            // Permissions do not stop root; sysfs refuses new files to anyone.
+            QFile probe(QStringLiteral("/sys/cdda-probe"));
+            if (probe.open(QIODevice::WriteOnly))
+                QSKIP("no folder here refuses new files to root");
+            locked = QStringLiteral("/sys");
+        }
+        line.replace(QStringLiteral("%locked%\\"), locked + (locked.startsWith(u'/') ? u'/' : u'\\'));
+        message.replace(QStringLiteral("%locked%"), locked);
+    }
+
+    const Run r = run(words(line));
+    if (setup == QStringLiteral("locked") && !locked.startsWith(u'/'))
+        QFile::setPermissions(m_home.driveC() + QStringLiteral("/windows/locked"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+    QVERIFY2(r.err.endsWith(u'\n') && r.err.count(u'\n') == 1, qPrintable(r.err)); // one line
+    QCOMPARE(entries(tempFolder()), QStringList());
+    if (setup == QStringLiteral("locked") && !locked.startsWith(u'/'))
+        QCOMPARE(entries(m_home.driveC() + QStringLiteral("/windows/locked")), QStringList());
+    QVERIFY(QDir(m_home.driveC()).entryList({QStringLiteral("TRACK*")}, QDir::Files).isEmpty());
+}
+
+void TestCdda::stoppedRipLeavesNothing_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("CTRL-C") << int(SIGINT);
+    QTest::newRow("terminated") << int(SIGTERM);
+}
+
+void TestCdda::stoppedRipLeavesNothing()
+{
+    QFETCH(int, signal);
+    const QString longDisc = m_home.path() + QStringLiteral("/long.cue");
+    if (!QFileInfo::exists(longDisc))
+        QVERIFY(cdimage::writeImage(longDisc, specOf({8 * 60 * 75}, 0)));
+    m_home.setDrive(u'd', longDisc);
+
+    QProcess p;
+    p.setWorkingDirectory(m_home.driveC());
+    p.start(tool(), words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")));
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    while (!out.contains('%') && p.waitForReadyRead(10000))
+        out += p.readAllStandardOutput();
+    QVERIFY2(out.contains('%'), "the rip shows no progress");
+    ::kill(pid_t(p.processId()), signal);
+    QVERIFY(p.waitForFinished(10000));
+
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 128 + signal);
+    QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("cdda: stopped; no file written")));
+    QCOMPARE(entries(tempFolder()), QStringList());
+}
+
+void TestCdda::fileSizeLimitLeavesNothing()
+{
+    // A file-size limit fails a write as a full disk does, without privileges.
+    const Run r = run(words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")), {}, [] {
+        rlimit limit{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.endsWith(QStringLiteral("cdda: cannot write c:\\windows\\temp\\tmpfil1.wav: File too large\n")),
+             qPrintable(r.err));
+    QCOMPARE(entries(tempFolder()), QStringList());
+}
+
+void TestCdda::fullDiskLeavesNothing()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished() || mount.exitCode() != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const Run r = run({QStringLiteral("/T"), QStringLiteral("1"), QStringLiteral("/W"), QStringLiteral("/F"),
+                       mountPoint.path() + QStringLiteral("/tmpfil1.wav")});
+    const QStringList left = entries(mountPoint.path());
+    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint.path()});
+
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.endsWith(QStringLiteral(": No space left on device\n")), qPrintable(r.err));
+    QCOMPARE(left, QStringList());
+}
+
+void TestCdda::helpText()
+{
+    for (const char *help : {"--help", "/?"}) {
+        const Run r = run({QString::fromLatin1(help)});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, cdda::cddaHelpText());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCdda)
+#include "tst_cdda.moc"

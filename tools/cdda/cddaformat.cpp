@@ -1,0 +1,154 @@
+#include "cddaformat.h"
+
+#include <array>
+
+namespace cdda {
+
+namespace {
+
+void putLe(QByteArray &bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xff));
+}
+
+// 1234567 -> "1,234,567", whatever the locale.
+QString grouped(qint64 value)
+{
+    QString digits = QString::number(value);
+    for (qsizetype at = digits.size() - 3; at > (value < 0 ? 1 : 0); at -= 3)
+        digits.insert(at, u',');
+    return digits;
+}
+
+// Slicing by eight: table[k][b] is the CRC of byte b followed by k zero bytes.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+
+const CrcTables &crcTables()
+{
+    static const CrcTables tables = [] {
+        CrcTables t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[0][n] = c;
+        }
+        for (quint32 n = 0; n < 256; ++n) {
+            for (int k = 1; k < 8; ++k)
+                t[k][n] = t[0][t[k - 1][n] & 0xff] ^ (t[k - 1][n] >> 8);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+} // namespace
+
+QByteArray wavHeader(quint32 dataBytes)
+{
+    constexpr quint32 rate = 44100;
+    constexpr quint32 channels = 2;
+    constexpr quint32 bits = 16;
+    QByteArray h;
+    h.reserve(kWavHeaderBytes);
+    h.append("RIFF");
+    putLe(h, dataBytes + kWavHeaderBytes - 8, 4);
+    h.append("WAVEfmt ");
+    putLe(h, 16, 4);                           // fmt chunk size
+    putLe(h, 1, 2);                            // PCM
+    putLe(h, channels, 2);
+    putLe(h, rate, 4);
+    putLe(h, rate * channels * bits / 8, 4);   // bytes per second
+    putLe(h, channels * bits / 8, 2);          // block align
+    putLe(h, bits, 2);
+    h.append("data");
+    putLe(h, dataBytes, 4);
+    return h;
+}
+
+QString msfText(qint64 sectors)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(sectors / (60 * kSectorsPerSecond), 2, 10, QChar(u'0'))
+        .arg(sectors / kSectorsPerSecond % 60, 2, 10, QChar(u'0'))
+        .arg(sectors % kSectorsPerSecond, 2, 10, QChar(u'0'));
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QStringLiteral("%1 bytes (%2 MB)").arg(grouped(bytes)).arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+QString crcText(quint32 crc)
+{
+    return QStringLiteral("%1").arg(crc, 8, 16, QChar(u'0')).toUpper();
+}
+
+QString defaultOutputName(int track, bool wave)
+{
+    return QStringLiteral("TRACK%1.%2").arg(track, 2, 10, QChar(u'0')).arg(wave ? QStringLiteral("WAV") : QStringLiteral("RAW"));
+}
+
+QString trackDetailsText(const TrackDetails &d)
+{
+    QString text = QStringLiteral("Track %1 of %2 on %3\n").arg(d.number).arg(d.trackCount).arg(d.drive);
+    text += QStringLiteral("  Start:         %1  (sector %2)\n").arg(msfText(d.startSector)).arg(d.startSector);
+    text += QStringLiteral("  Length:        %1  (%2 sectors)\n").arg(msfText(d.sectorCount)).arg(d.sectorCount);
+    text += QStringLiteral("  Kind:          %1\n").arg(d.audio ? QStringLiteral("audio") : QStringLiteral("data"));
+    if (!d.audio) {
+        text += QStringLiteral("  A data track holds no audio; cdda cannot rip it.\n");
+        return text;
+    }
+    text += QStringLiteral("  Channels:      %1\n").arg(d.channels);
+    text += QStringLiteral("  Pre-emphasis:  %1\n").arg(d.preEmphasis ? QStringLiteral("yes") : QStringLiteral("no"));
+    const qint64 data = d.sectorCount * kSectorBytes;
+    if (d.wave)
+        text += QStringLiteral("  WAV file:      %1\n").arg(sizeText(data + kWavHeaderBytes));
+    else
+        text += QStringLiteral("  Raw PCM file:  %1\n").arg(sizeText(data));
+    return text;
+}
+
+QString progressText(qint64 sectorsDone, qint64 sectorsTotal, double speed)
+{
+    constexpr int width = 40;
+    const double fraction = sectorsTotal > 0 ? double(sectorsDone) / double(sectorsTotal) : 1.0;
+    const int filled = int(fraction * width);
+    return QStringLiteral("[%1%2] %3%  %4x")
+        .arg(QString(filled, u'#'), QString(width - filled, u'.'))
+        .arg(int(fraction * 100), 3)
+        .arg(speed, 5, 'f', 1);
+}
+
+QString summaryText(const RipSummary &s)
+{
+    const double audioSeconds = double(s.sectors) / kSectorsPerSecond;
+    QString text = QStringLiteral("Track %1: %2 (%3 sectors) read in %4 s, %5x real time\n")
+                       .arg(s.track)
+                       .arg(msfText(s.sectors))
+                       .arg(s.sectors)
+                       .arg(s.seconds, 0, 'f', 1)
+                       .arg(s.seconds > 0 ? audioSeconds / s.seconds : 0.0, 0, 'f', 1);
+    text += QStringLiteral("Corrected sectors: %1, unreadable sectors: %2\n").arg(s.corrected).arg(s.unreadable);
+    text += QStringLiteral("CRC32 of the audio data: %1\n").arg(crcText(s.crc));
+    text += QStringLiteral("Wrote %1\n").arg(s.file);
+    return text;
+}
+
+void Crc32::update(const char *data, qsizetype size)
+{
+    const CrcTables &t = crcTables();
+    const auto *p = reinterpret_cast<const quint8 *>(data);
+    quint32 c = m_state;
+    for (; size >= 8; size -= 8, p += 8) {
+        const quint32 low = c ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+        c = t[7][low & 0xff] ^ t[6][(low >> 8) & 0xff] ^ t[5][(low >> 16) & 0xff] ^ t[4][low >> 24]
+            ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; size > 0; --size, ++p)
+        c = t[0][(c ^ *p) & 0xff] ^ (c >> 8);
+    m_state = c;
+}
+
+} // namespace cdda

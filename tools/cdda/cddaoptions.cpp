@@ -1,0 +1,160 @@
+#include "cddaoptions.h"
+
+#include <QRegularExpression>
+
+namespace cdda {
+
+namespace {
+
+const QString kSeeHelp = QStringLiteral(" (cdda --help lists the switches)");
+
+bool isWholeNumber(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    return digits.match(text).hasMatch();
+}
+
+platform::Result<CddaOptions> failure(const QString &message)
+{
+    return platform::Result<CddaOptions>::failure(QStringLiteral("cdda: ") + message);
+}
+
+} // namespace
+
+platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
+{
+    CddaOptions options;
+    bool trackGiven = false;
+    bool fileGiven = false;
+    bool deviceGiven = false;
+    bool mscdex = false;
+    bool atapi = false;
+
+    // Asking for help wins over any mistake in the rest of the line.
+    for (const QString &argument : arguments) {
+        if (argument == QStringLiteral("--help") || argument == QStringLiteral("/?") || argument == QStringLiteral("-?")) {
+            options.help = true;
+            return options;
+        }
+    }
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (!(argument.startsWith(u'/') || argument.startsWith(u'-')) || argument.size() < 2)
+            return failure(QStringLiteral("unexpected argument \"%1\"").arg(argument) + kSeeHelp);
+
+        const QString name = argument.mid(1).toUpper();
+        const bool takesValue = name == QStringLiteral("T") || name == QStringLiteral("F") || name == QStringLiteral("ID");
+        QString value;
+        if (takesValue) {
+            if (i + 1 >= arguments.size())
+                return failure(QStringLiteral("%1 needs %2").arg(argument,
+                    name == QStringLiteral("T")    ? QStringLiteral("a track number")
+                    : name == QStringLiteral("F") ? QStringLiteral("a file name")
+                                                   : QStringLiteral("a device number")));
+            value = arguments.at(++i);
+        }
+
+        if (name == QStringLiteral("T")) {
+            if (trackGiven)
+                return failure(QStringLiteral("/T is given twice; cdda rips one track per call"));
+            if (!isWholeNumber(value) || value.toInt() < 1 || value.toInt() > 99)
+                return failure(QStringLiteral("bad track number \"%1\" after /T: give a whole number from 1 to 99").arg(value));
+            options.track = value.toInt();
+            trackGiven = true;
+        } else if (name == QStringLiteral("F")) {
+            if (fileGiven)
+                return failure(QStringLiteral("/F is given twice"));
+            if (value.isEmpty())
+                return failure(QStringLiteral("/F needs a file name"));
+            options.outputFile = value;
+            fileGiven = true;
+        } else if (name == QStringLiteral("ID")) {
+            if (deviceGiven)
+                return failure(QStringLiteral("/ID is given twice"));
+            if (!isWholeNumber(value))
+                return failure(QStringLiteral("bad device number \"%1\" after /ID: give a whole number, "
+                                              "1 for the first CD-ROM drive, 2 for the second ...").arg(value));
+            options.deviceNumber = value.toInt();
+            deviceGiven = true;
+        } else if (name == QStringLiteral("W")) {
+            options.wave = true;
+        } else if (name == QStringLiteral("O")) {
+            options.overwrite = true;
+        } else if (name == QStringLiteral("U")) {
+            options.info = true;
+        } else if (name == QStringLiteral("NJC")) {
+            options.jitterCorrection = false;
+        } else if (name == QStringLiteral("M")) {
+            mscdex = true;
+            options.driver = DriverPath::Mscdex;
+        } else if (name == QStringLiteral("95ATAPI")) {
+            atapi = true;
+            options.driver = DriverPath::Atapi95;
+        } else {
+            return failure(QStringLiteral("unknown switch %1").arg(argument) + kSeeHelp);
+        }
+    }
+
+    if (mscdex && atapi)
+        return failure(QStringLiteral("/M and /95ATAPI name two driver paths; give one of them"));
+    if (!trackGiven)
+        return failure(QStringLiteral("no track given: name one with /T n") + kSeeHelp);
+    return options;
+}
+
+QString cddaHelpText()
+{
+    return QStringLiteral(
+        "cdda - reads one track of an audio CD into a WAV file\n"
+        "\n"
+        "Usage: cdda /T n [/W] [/O] [/F file] [/U] [/NJC] [/M | /95ATAPI | /ID n]\n"
+        "Switches may be written in any case and with - instead of /.\n"
+        "\n"
+        "  /T n      The track to read, 1 to 99, as numbered in the disc's table of\n"
+        "            contents. A data track cannot be read.\n"
+        "  /W        Write a RIFF WAVE file: 44,100 Hz, 16 bit, stereo. Without /W the\n"
+        "            file holds the bare samples (raw PCM, 16-bit little-endian,\n"
+        "            left then right), which is what a WAV file holds after its\n"
+        "            44-byte header.\n"
+        "  /F file   The file to write, as a DOS path (c:\\windows\\temp\\tmpfil1.wav,\n"
+        "            through the drive table) or a host path (/tmp/track.wav). Without\n"
+        "            /F: TRACKnn.WAV (TRACKnn.RAW without /W) in the current folder.\n"
+        "            The file is written under a hidden temporary name in the same\n"
+        "            folder and gets its name only when it is complete; after an\n"
+        "            error or CTRL-C nothing is left.\n"
+        "  /O        Replace the file if it exists. Without /O an existing file is an\n"
+        "            error and stays as it was.\n"
+        "  /U        Rip nothing: print the track's number, start and length\n"
+        "            (minutes:seconds:frames, 75 frames to a second), kind (audio or\n"
+        "            data), channels, pre-emphasis, and the size its file would take.\n"
+        "  /NJC      No jitter correction: read the sectors straight through with\n"
+        "            paranoia disabled. Without /NJC every sector is verified and\n"
+        "            corrected with libcdio-paranoia in full paranoia mode, allowing a\n"
+        "            sector to be skipped after 20 failed retries (cd-paranoia's own\n"
+        "            default).\n"
+        "  /M        The IDE (MSCDEX) driver path of old. On Linux the kernel's driver\n"
+        "            serves every drive, so /M changes nothing; it is accepted so the\n"
+        "            batch files the setup writes run unchanged.\n"
+        "  /95ATAPI  The Windows 95 ATAPI driver path of old: accepted, changes\n"
+        "            nothing on Linux, as /M.\n"
+        "  /ID n     The n-th CD-ROM drive of the drive table (1 the first, 2 the\n"
+        "            second ...), in letter order. Without /ID, and with /ID 0: the\n"
+        "            first. A number with a fraction or a sign (2.5, -1) is refused.\n"
+        "  --help, /?  This text.\n"
+        "\n"
+        "The CD-ROM drives are the letters of the drive table (the links in\n"
+        "$RIPSTATION_HOME/dosdevices) that point at a CD device such as /dev/sr0 or\n"
+        "at a disc image (.cue, .toc, .nrg).\n"
+        "\n"
+        "While ripping, a progress line shows the percentage and the speed as a\n"
+        "multiple of real time; at the end cdda prints the number of corrected and\n"
+        "unreadable sectors and a CRC32 of the audio data, so two rips of one track\n"
+        "can be compared.\n"
+        "\n"
+        "Exit status: 0 done; 1 bad command line; 2 no such drive, disc or track;\n"
+        "3 the file cannot be written; 4 the disc cannot be read; 130 stopped by\n"
+        "CTRL-C (143 when terminated).\n");
+}
+
+} // namespace cdda

@@ -1,0 +1,231 @@
+// cdda.exe: reads one track of an audio CD (a drive or a disc image of the
+// drive table) into a WAV file with libcdio-paranoia, or with /U reports on
+// the track. Switches: cddaoptions.cpp (cddaHelpText).
+
+#include "cddaformat.h"
+#include "cddaoptions.h"
+#include "cdrom.h"
+#include "dospath.h"
+#include "drives.h"
+#include "home.h"
+#include "outputfile.h"
+#include "trackreader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace cdda;
+using platform::cdrom::TrackEntry;
+
+namespace {
+
+enum ExitStatus {
+    Done = 0,
+    BadCommandLine = 1,
+    NoSuchSource = 2, // no drive, no disc, no such track, a data track
+    CannotWrite = 3,
+    CannotRead = 4,
+};
+
+void print(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const QString &message, int status)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return status;
+}
+
+QString driveName(const platform::Drive &drive)
+{
+    return QString(drive.letter) + u':';
+}
+
+// The CD-ROM drive /ID names: the n-th in letter order, the first for 0.
+platform::Result<platform::Drive> chooseDrive(int deviceNumber)
+{
+    using R = platform::Result<platform::Drive>;
+    const platform::Result<platform::DriveTable> table = platform::DriveTable::load();
+    if (!table)
+        return R::failure(QStringLiteral("cdda: ") + table.error());
+    const QList<platform::Drive> drives = table->cdromDrives();
+    if (drives.isEmpty())
+        return R::failure(QStringLiteral("cdda: there is no CD-ROM drive: link one in %1, e.g. ln -s /dev/sr0 d:")
+                              .arg(QDir::toNativeSeparators(platform::homePath() + QStringLiteral("/dosdevices"))));
+    const int index = std::max(deviceNumber, 1) - 1;
+    if (index >= drives.size()) {
+        QStringList letters;
+        for (const platform::Drive &d : drives)
+            letters.append(driveName(d));
+        return R::failure(QStringLiteral("cdda: there is no CD-ROM drive #%1: the drive table has %2 (%3)")
+                              .arg(deviceNumber)
+                              .arg(drives.size() == 1 ? QStringLiteral("1 CD-ROM drive")
+                                                      : QStringLiteral("%1 CD-ROM drives").arg(drives.size()))
+                              .arg(letters.join(QStringLiteral(", "))));
+    }
+    return drives.at(index);
+}
+
+QString tracksOnDisc(const QList<TrackEntry> &toc)
+{
+    if (toc.first().number == 1)
+        return toc.size() == 1 ? QStringLiteral("1 track") : QStringLiteral("%1 tracks").arg(toc.size());
+    return QStringLiteral("tracks %1 to %2").arg(toc.first().number).arg(toc.last().number);
+}
+
+// The host path to write and the name to show in messages.
+struct Target
+{
+    QString hostPath;
+    QString shownName;
+};
+
+platform::Result<Target> outputTarget(const CddaOptions &options)
+{
+    if (options.outputFile.isEmpty()) {
+        const QString host = QDir::current().absoluteFilePath(defaultOutputName(options.track, options.wave));
+        const platform::Result<QString> dos = platform::toDosPath(host);
+        return Target{host, dos ? dos.value() : host};
+    }
+    const platform::Result<QString> host = platform::resolveFileArgument(options.outputFile);
+    if (!host)
+        return platform::Result<Target>::failure(
+            QStringLiteral("cdda: cannot write %1: %2").arg(options.outputFile, host.error()));
+    return Target{host.value(), options.outputFile};
+}
+
+// The progress line: redrawn in place on a terminal at most ten times a
+// second, else one line per tenth of the track.
+class ProgressDisplay
+{
+public:
+    ProgressDisplay() : m_terminal(::isatty(STDOUT_FILENO) == 1) { m_clock.start(); }
+
+    void update(qint64 done, qint64 total)
+    {
+        const bool last = done == total;
+        if (m_terminal) {
+            if (!last && m_clock.elapsed() - m_lastDraw < 100)
+                return;
+            m_lastDraw = m_clock.elapsed();
+            print(u'\r' + progressText(done, total, speed(done)) + (last ? QStringLiteral("\n") : QString()));
+        } else {
+            const int tenth = int(done * 10 / total);
+            if (tenth == m_lastTenth)
+                return;
+            m_lastTenth = tenth;
+            print(progressText(done, total, speed(done)) + u'\n');
+        }
+    }
+
+    double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+
+private:
+    double speed(qint64 done) const
+    {
+        const double s = seconds();
+        return s > 0 ? double(done) / kSectorsPerSecond / s : 0.0;
+    }
+
+    bool m_terminal;
+    QElapsedTimer m_clock;
+    qint64 m_lastDraw = -1000;
+    int m_lastTenth = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const platform::Result<CddaOptions> parsed = parseCddaOptions(app.arguments().mid(1));
+    if (!parsed)
+        return fail(parsed.error(), BadCommandLine);
+    const CddaOptions &options = parsed.value();
+    if (options.help) {
+        print(cddaHelpText());
+        return Done;
+    }
+    OutputFile::installSignalCleanup();
+
+    const platform::Result<platform::Drive> drive = chooseDrive(options.deviceNumber);
+    if (!drive)
+        return fail(drive.error(), NoSuchSource);
+    const QString name = driveName(drive.value());
+
+    const platform::cdrom::Disc disc = platform::cdrom::openDisc(drive->target);
+    const QList<TrackEntry> toc = platform::cdrom::tableOfContents(disc.get());
+    if (toc.isEmpty())
+        return fail(QStringLiteral("cdda: there is no disc in %1 (nothing readable at %2)").arg(name, drive->target),
+                    NoSuchSource);
+    const auto track = std::find_if(toc.begin(), toc.end(), [&](const TrackEntry &t) { return t.number == options.track; });
+    if (track == toc.end())
+        return fail(QStringLiteral("cdda: track %1 does not exist: the disc in %2 has %3")
+                        .arg(options.track)
+                        .arg(name, tracksOnDisc(toc)),
+                    NoSuchSource);
+
+    if (options.info) {
+        print(trackDetailsText({track->number, int(toc.size()), name, track->firstSector, track->sectorCount,
+                                track->audio, track->channels, track->preEmphasis, options.wave}));
+        return Done;
+    }
+    if (!track->audio)
+        return fail(QStringLiteral("cdda: track %1 on %2 is a data track, not audio; it cannot be ripped")
+                        .arg(options.track)
+                        .arg(name),
+                    NoSuchSource);
+
+    const platform::Result<Target> target = outputTarget(options);
+    if (!target)
+        return fail(target.error(), CannotWrite);
+    OutputFile file(target->hostPath, target->shownName, options.overwrite);
+    if (platform::Status opened = file.open(); !opened)
+        return fail(opened.error(), CannotWrite);
+
+    const qint64 dataBytes = qint64(track->sectorCount) * kSectorBytes;
+    if (options.wave) {
+        const QByteArray header = wavHeader(quint32(dataBytes));
+        if (platform::Status written = file.write(header.constData(), header.size()); !written)
+            return fail(written.error(), CannotWrite);
+    }
+
+    print(QStringLiteral("Reading track %1 of %2 (%3) into %4, jitter correction %5\n")
+              .arg(track->number)
+              .arg(name, msfText(track->sectorCount), target->shownName,
+                   options.jitterCorrection ? QStringLiteral("on") : QStringLiteral("off")));
+    Crc32 crc;
+    bool writeFailed = false;
+    ProgressDisplay display;
+    TrackReader reader(disc.get(), name);
+    const platform::Result<ReadCounts> counts = reader.read(
+        *track, options.jitterCorrection,
+        [&](const char *data, qsizetype size) {
+            crc.update(data, size);
+            platform::Status written = file.write(data, size);
+            writeFailed = !written;
+            return written;
+        },
+        [&](qint64 done, qint64 total) { display.update(done, total); });
+    const double seconds = display.seconds();
+    if (!counts) {
+        file.discard();
+        return fail(counts.error(), writeFailed ? CannotWrite : CannotRead);
+    }
+    if (platform::Status committed = file.commit(); !committed)
+        return fail(committed.error(), CannotWrite);
+
+    print(summaryText({track->number, track->sectorCount, counts->corrected, counts->unreadable, crc.value(),
+                       seconds, target->shownName}));
+    return Done;
+}
