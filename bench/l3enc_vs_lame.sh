@@ -1,0 +1,67 @@
+#!/bin/bash
+# l3enc.exe against the lame command on the same WAV at the same settings:
+# 128 kbit/s CBR at the default quality (LAME -q 3, lame's default) and with
+# -hq (LAME -q 2, lame -h). lame runs with --noreplaygain, as l3enc does no
+# ReplayGain analysis; lame's own default (with that analysis) is timed too,
+# for reference. Runs alternate between the programs; the median of each
+# counts. Prints seconds and the ratio l3enc / lame (goal: <= 1.0 within noise).
+#
+# usage: bench/l3enc_vs_lame.sh [build-dir] [runs] [seconds of audio]
+set -euo pipefail
+
+build=${1:-/work/main/build}
+runs=${2:-5}
+seconds=${3:-180}
+here=$(cd "$(dirname "$0")" && pwd)
+l3enc=$build/bin/l3enc.exe
+[ -x "$l3enc" ] || { echo "no $l3enc; build the l3enc target first" >&2; exit 1; }
+command -v lame >/dev/null || { echo "the lame command is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+wav=$work/music.wav
+echo "writing $seconds s of 44.1 kHz stereo test audio ..."
+python3 "$here/l3enc_makewav.py" "$wav" "$seconds"
+
+# Seconds one command takes, wall clock.
+timed() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -A times
+for ((run = 1; run <= runs; run++)); do
+    times[l3enc]+="$(timed "$l3enc" "$wav" "$work/a.mp3" -br 128000) "
+    times[lame]+="$(timed lame --quiet --noreplaygain -b 128 -q 3 "$wav" "$work/b.mp3") "
+    times[l3enc_hq]+="$(timed "$l3enc" "$wav" "$work/c.mp3" -br 128000 -hq) "
+    times[lame_hq]+="$(timed lame --quiet --noreplaygain -b 128 -q 2 "$wav" "$work/d.mp3") "
+    times[lame_own_default]+="$(timed lame --quiet -b 128 "$wav" "$work/e.mp3") "
+    echo "run $run of $runs done"
+done
+
+med() { tr ' ' '\n' <<<"${times[$1]}" | grep . | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+l3=$(med l3enc); la=$(med lame); l3hq=$(med l3enc_hq); lahq=$(med lame_hq); own=$(med lame_own_default)
+echo
+echo "$seconds s of audio, $runs runs each, median wall time:"
+printf '  %-44s %7.2f s   (%s)\n' "l3enc -br 128000" "$l3" "${times[l3enc]}"
+printf '  %-44s %7.2f s   (%s)\n' "lame -b 128 -q 3 --noreplaygain" "$la" "${times[lame]}"
+printf '  %-44s %7.2f s   (%s)\n' "l3enc -br 128000 -hq" "$l3hq" "${times[l3enc_hq]}"
+printf '  %-44s %7.2f s   (%s)\n' "lame -b 128 -q 2 --noreplaygain" "$lahq" "${times[lame_hq]}"
+printf '  %-44s %7.2f s   (%s)\n' "lame -b 128 (its default, with ReplayGain)" "$own" "${times[lame_own_default]}"
+echo
+echo "ratio l3enc / lame, default quality: $(ratio "$l3" "$la")"
+echo "ratio l3enc / lame, -hq vs -q 2:     $(ratio "$l3hq" "$lahq")"
+echo "ratio l3enc / lame's own default:    $(ratio "$l3" "$own")"
+echo "cost of -hq (l3enc -hq / l3enc):     $(ratio "$l3hq" "$l3")"
+if cmp -s <(tail -c +2000 "$work/a.mp3") <(tail -c +2000 "$work/b.mp3"); then
+    echo "l3enc and lame wrote the same audio frames"
+else
+    echo "l3enc and lame wrote different audio frames"
+fi

@@ -1,0 +1,528 @@
+// l3enc.exe as the encode batch runs it: WAV files in, MP3 files out, read
+// back frame by frame and decoded; bad input, bad output places, signals,
+// and DOS path names.
+#include "mp3frames.h"
+#include "testhome.h"
+#include "wavfixtures.h"
+#include "wavheader.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <csignal>
+#include <cmath>
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace wavfixtures;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    bool crashed = false;
+    QString out;
+    QString err;
+};
+
+QString l3encPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/l3enc.exe"); }
+
+void setUp(QProcess &process, const QStringList &arguments, const QString &workingDir)
+{
+    process.setProgram(l3encPath());
+    process.setArguments(arguments);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+}
+
+Run finish(QProcess &process)
+{
+    Run run;
+    if (!process.waitForFinished(120000))
+        process.kill();
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+Run runL3enc(const QStringList &arguments, const QString &workingDir = {})
+{
+    QProcess process;
+    setUp(process, arguments, workingDir);
+    process.start();
+    return finish(process);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Everything in the folder, hidden files too: a left-over temporary shows.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The message l3enc gives for a failure: one line, naming the file.
+bool isOneLineAbout(const QString &err, const QString &name)
+{
+    const QString line = err.trimmed();
+    return !line.contains(u'\n') && line.startsWith(QStringLiteral("l3enc: ") + name + QStringLiteral(": "));
+}
+
+QString frameFault(const QByteArray &mp3)
+{
+    QString fault;
+    mp3frames::readFrames(mp3, &fault);
+    return fault;
+}
+
+const QByteArray oldMp3("an older track3.mp3, to be kept");
+
+} // namespace
+
+class TestL3enc : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void encodesAtAskedSettings_data();
+    void encodesAtAskedSettings();
+    void highQualityChangesTheEncoding();
+    void replacesAnExistingFileWhenComplete();
+
+    void refusesBadInput_data();
+    void refusesBadInput();
+    void refusesBadOutput_data();
+    void refusesBadOutput();
+    void failedWriteKeepsTheOldFile();
+    void stopsOnSignal_data();
+    void stopsOnSignal();
+
+    void commandLine_data();
+    void commandLine();
+    void dosPaths_data();
+    void dosPaths();
+    void unknownDrive();
+
+private:
+    QString path(const QString &name) const { return m_dir->path() + u'/' + name; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_mpg123;
+};
+
+void TestL3enc::initTestCase()
+{
+    QVERIFY2(QFileInfo(l3encPath()).isExecutable(), qPrintable(l3encPath()));
+    m_mpg123 = QStandardPaths::findExecutable(QStringLiteral("mpg123"));
+}
+
+void TestL3enc::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestL3enc::encodesAtAskedSettings_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QByteArray>("wav");
+    QTest::addColumn<int>("inputRate");
+    QTest::addColumn<int>("kbps");
+    QTest::addColumn<bool>("mono");
+    QTest::addColumn<bool>("crc");
+    QTest::addColumn<int>("outputRate"); // 0: the encoder's choice
+    QTest::addColumn<bool>("infoTag");
+
+    const QByteArray cd = toneWav(2, 44100, 16, 2 * 44100);
+    // The main window's rates. LAME resamples to MPEG-2 below 96 kbit/s and
+    // to MPEG-2.5 below 32; its Info tag needs frames of about 190 bytes,
+    // which 8, 16, 32 and 56 kbit/s at those sample rates do not have.
+    const struct
+    {
+        int kbps;
+        bool infoTag;
+    } rates[] = {{8, false},   {16, false},  {24, true},   {32, false},  {56, false}, {64, true},
+                 {96, true},   {112, true},  {128, true},  {192, true},  {256, true}};
+    for (const auto &rate : rates) {
+        QTest::addRow("-br %d000", rate.kbps) << QStringList{"-br", QString::number(rate.kbps * 1000)} << cd << 44100
+                                              << rate.kbps << false << false << 0 << rate.infoTag;
+    }
+    QTest::newRow("no -br: 112 kbit/s") << QStringList{} << cd << 44100 << 112 << false << false << 44100 << true;
+    QTest::newRow("-dm") << QStringList{"-br", "128000", "-dm"} << cd << 44100 << 128 << true << false << 44100 << true;
+    QTest::newRow("-crc") << QStringList{"-br", "128000", "-crc"} << cd << 44100 << 128 << false << true << 44100
+                          << true;
+    QTest::newRow("-crc at 8000") << QStringList{"-br", "8000", "-crc"} << cd << 44100 << 8 << false << true << 0
+                                  << false;
+    QTest::newRow("-hq") << QStringList{"-br", "192000", "-hq"} << cd << 44100 << 192 << false << false << 44100
+                         << true;
+    QTest::newRow("all, in capitals") << QStringList{"-BR", "256000", "-HQ", "-CRC", "-DM"} << cd << 44100 << 256
+                                      << true << true << 44100 << true;
+    QTest::newRow("8-bit mono 22050") << QStringList{"-br", "64000"} << toneWav(1, 22050, 8, 2 * 22050) << 22050 << 64
+                                      << true << false << 0 << true;
+    QTest::newRow("extensible 48000")
+        << QStringList{"-br", "192000"}
+        << riffWave(chunk("fmt ", extensibleFmtBody(pcm, 2, 48000, 16)) + chunk("data", toneSamples(2, 48000, 16, 96000)))
+        << 48000 << 192 << false << false << 48000 << true;
+    QTest::newRow("odd chunks before the samples")
+        << QStringList{"-br", "128000"}
+        << riffWave(chunk("LIST", "odd") + chunk("fmt ", fmtBody(pcm, 2, 44100, 16)) + chunk("id3 ", QByteArray(77, 'i'))
+                    + chunk("data", toneSamples(2, 44100, 16, 88200)))
+        << 44100 << 128 << false << false << 44100 << true;
+    // LAME's own choice of sample rate cannot carry these rates.
+    QTest::newRow("256000 from 22050 Hz: MPEG-1 at 32000")
+        << QStringList{"-br", "256000"} << toneWav(2, 22050, 16, 44100) << 22050 << 256 << false << false << 32000
+        << true;
+    QTest::newRow("320000 from 8000 Hz mono") << QStringList{"-br", "320000"} << toneWav(1, 8000, 16, 16000) << 8000
+                                              << 320 << true << false << 32000 << true;
+}
+
+void TestL3enc::encodesAtAskedSettings()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(QByteArray, wav);
+    QFETCH(int, inputRate);
+    QFETCH(int, kbps);
+    QFETCH(bool, mono);
+    QFETCH(bool, crc);
+    QFETCH(int, outputRate);
+    QFETCH(bool, infoTag);
+
+    QVERIFY(writeFile(path("in.wav"), wav));
+    const Run run = runL3enc(QStringList{path("in.wav"), path("out.mp3")} + switches);
+    QVERIFY2(!run.crashed && run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(filesIn(m_dir->path()), (QStringList{"in.wav", "out.mp3"}));
+
+    const QByteArray mp3 = readFile(path("out.mp3"));
+    QString fault;
+    const QList<mp3frames::Frame> frames = mp3frames::readFrames(mp3, &fault);
+    QVERIFY2(!frames.isEmpty(), qPrintable(fault));
+    for (const mp3frames::Frame &frame : frames) {
+        QCOMPARE(frame.bitrateKbps, kbps);
+        QCOMPARE(frame.sampleRate, frames.first().sampleRate);
+        QCOMPARE(frame.mode == mp3frames::Mono, mono);
+        QCOMPARE(frame.crc, crc);
+    }
+    const int rate = frames.first().sampleRate;
+    if (outputRate != 0)
+        QCOMPARE(rate, outputRate);
+    QCOMPARE(mp3frames::isInfoTag(mp3, frames.first()), infoTag);
+
+    if (m_mpg123.isEmpty())
+        QSKIP("mpg123 is not installed; the frames were checked, the sound was not");
+    QCOMPARE(QProcess::execute(m_mpg123, {"-q", "-w", path("decoded.wav"), path("out.mp3")}), 0);
+    QFile decodedFile(path("decoded.wav"));
+    QVERIFY(decodedFile.open(QIODevice::ReadOnly));
+    const platform::Result<l3enc::WavFormat> decoded = l3enc::readWavHeader(decodedFile);
+    QVERIFY2(decoded.ok(), qPrintable(decoded.error()));
+    QCOMPARE(decoded->sampleRate, rate);
+    QCOMPARE(decoded->channels, mono ? 1 : 2);
+
+    // With the Info tag the decoder knows the encoder's delay and padding and
+    // gives back exactly the input's length; without it, up to a few frames more.
+    QBuffer input(&wav);
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    const qint64 expected = l3enc::readWavHeader(input)->frames() * rate / inputRate;
+    if (infoTag)
+        QVERIFY2(std::abs(decoded->frames() - expected) <= rate / 1000,
+                 qPrintable(QStringLiteral("%1 frames decoded, %2 expected").arg(decoded->frames()).arg(expected)));
+    else
+        QVERIFY2(decoded->frames() >= expected && decoded->frames() <= expected + 4 * 1152,
+                 qPrintable(QStringLiteral("%1 frames decoded, %2 expected").arg(decoded->frames()).arg(expected)));
+
+    // The tones come back at about their level (a quarter of full scale),
+    // not as silence or noise from samples read the wrong way.
+    decodedFile.seek(decoded->dataOffset);
+    const QByteArray samples = decodedFile.read(decoded->dataBytes);
+    double sum = 0;
+    const qint64 count = samples.size() / 2;
+    for (qint64 i = 0; i < count; ++i) {
+        const double v = qFromLittleEndian<qint16>(samples.constData() + 2 * i);
+        sum += v * v;
+    }
+    const double rms = std::sqrt(sum / double(count));
+    QVERIFY2(rms > 2500 && rms < 7500, qPrintable(QString::number(rms)));
+}
+
+void TestL3enc::highQualityChangesTheEncoding()
+{
+    QVERIFY(writeFile(path("in.wav"), toneWav(2, 44100, 16, 5 * 44100)));
+    QCOMPARE(runL3enc({path("in.wav"), path("normal.mp3"), "-br", "128000"}).exitCode, 0);
+    QCOMPARE(runL3enc({path("in.wav"), path("high.mp3"), "-br", "128000", "-hq"}).exitCode, 0);
+    const QByteArray normal = readFile(path("normal.mp3"));
+    const QByteArray high = readFile(path("high.mp3"));
+    QCOMPARE(high.size(), normal.size()); // constant bitrate, the same frames
+    // The Info tag records the setting; the audio frames after it must differ too.
+    QString fault;
+    const int tagSize = mp3frames::readFrames(normal, &fault).first().size;
+    QVERIFY(normal.mid(tagSize) != high.mid(tagSize));
+}
+
+void TestL3enc::replacesAnExistingFileWhenComplete()
+{
+    QVERIFY(writeFile(path("in.wav"), toneWav(2, 44100, 16, 44100)));
+    QVERIFY(writeFile(path("out.mp3"), oldMp3));
+    const Run run = runL3enc({path("in.wav"), path("out.mp3")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(frameFault(readFile(path("out.mp3"))).isEmpty(), qPrintable(frameFault(readFile(path("out.mp3")))));
+    QCOMPARE(filesIn(m_dir->path()), (QStringList{"in.wav", "out.mp3"}));
+    QVERIFY2(run.out.contains(QStringLiteral("-> %1 (MPEG-1 layer III, 44100 Hz, joint stereo, 112 kbit/s)")
+                                  .arg(path("out.mp3"))),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains(QLatin1String("l3enc: done, 0:01 of audio in")), qPrintable(run.out));
+}
+
+void TestL3enc::refusesBadInput_data()
+{
+    QTest::addColumn<QByteArray>("wav"); // "missing" and "folder" stand for no file and a folder
+    QTest::addColumn<QString>("fault");
+
+    const QByteArray fmt = chunk("fmt ", fmtBody(pcm, 2, 44100, 16));
+    const QByteArray samples = toneSamples(2, 44100, 16, 4410);
+    QTest::newRow("missing") << QByteArray("missing") << "no such file";
+    QTest::newRow("folder") << QByteArray("folder") << "is a folder, not a WAV file";
+    QTest::newRow("empty") << QByteArray() << "the file is empty";
+    QTest::newRow("not RIFF") << QByteArray("ID3\x03\0\0\0\0\0\0 an mp3, not a wav") << "it is not a WAV file";
+    QTest::newRow("ADPCM") << riffWave(chunk("fmt ", fmtBody(2, 2, 44100, 4, 2048)) + chunk("data", samples))
+                           << "its audio is Microsoft ADPCM (format 0x0002), not PCM";
+    QTest::newRow("float") << riffWave(chunk("fmt ", fmtBody(3, 2, 44100, 32)) + chunk("data", samples))
+                           << "its audio is IEEE float";
+    QTest::newRow("truncated") << riffWave(fmt + chunk("data", samples)).left(10000)
+                               << "its data chunk claims 17640 bytes, but only 9956 follow: the file is truncated";
+    QTest::newRow("data size lies") << riffWave(fmt + chunkHeader("data", 0x7fffffff) + samples)
+                                    << "claims 2147483647 bytes";
+    QTest::newRow("four channels") << riffWave(chunk("fmt ", fmtBody(pcm, 4, 44100, 16)) + chunk("data", samples))
+                                   << "it has 4 channels; l3enc takes mono or stereo";
+    QTest::newRow("no samples") << riffWave(fmt + chunk("data", {})) << "it holds no audio";
+}
+
+void TestL3enc::refusesBadInput()
+{
+    QFETCH(QByteArray, wav);
+    QFETCH(QString, fault);
+    if (wav == "folder")
+        QVERIFY(QDir(m_dir->path()).mkdir("in.wav"));
+    else if (wav != "missing")
+        QVERIFY(writeFile(path("in.wav"), wav));
+    QVERIFY(writeFile(path("out.mp3"), oldMp3));
+    const QStringList before = filesIn(m_dir->path());
+
+    const Run run = runL3enc({path("in.wav"), path("out.mp3"), "-br", "128000"});
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(isOneLineAbout(run.err, path("in.wav")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(fault), qPrintable(run.err));
+    QCOMPARE(readFile(path("out.mp3")), oldMp3);
+    QCOMPARE(filesIn(m_dir->path()), before);
+}
+
+void TestL3enc::refusesBadOutput_data()
+{
+    QTest::addColumn<QString>("output"); // within the test's folder
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("permissions"); // root writes where they say no: run as nobody
+
+    QTest::newRow("folder missing") << "no such folder/out.mp3" << "cannot be written: the folder %1/no such folder does not exist" << false;
+    QTest::newRow("folder is a file") << "file.txt/out.mp3" << "cannot be written: %1/file.txt is a file, not a folder" << false;
+    QTest::newRow("output is a folder") << "mp3" << "is a folder; name the MP3 file to write" << false;
+    QTest::newRow("output is the input") << "in.wav" << "is the input file itself" << false;
+    QTest::newRow("folder read-only") << "locked/out.mp3" << "cannot be written (" << true;
+    QTest::newRow("file read-only") << "readonly.mp3" << "is read-only; it is left as it is" << true;
+}
+
+void TestL3enc::refusesBadOutput()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, fault);
+    QFETCH(bool, permissions);
+
+    const QByteArray wav = toneWav(2, 44100, 16, 4410);
+    QVERIFY(writeFile(path("in.wav"), wav));
+    QVERIFY(writeFile(path("file.txt"), "text"));
+    QVERIFY(QDir(m_dir->path()).mkdir("mp3"));
+    QVERIFY(QDir(m_dir->path()).mkdir("locked"));
+    QVERIFY(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(writeFile(path("readonly.mp3"), oldMp3));
+    QVERIFY(QFile::setPermissions(path("readonly.mp3"), QFile::ReadOwner));
+    const QStringList before = filesIn(m_dir->path());
+
+    QProcess process;
+    setUp(process, {path("in.wav"), path(output)}, {});
+    if (permissions && geteuid() == 0) {
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadOther | QFile::ExeOther));
+        process.setChildProcessModifier([] {
+            const gid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(99);
+        });
+    }
+    process.start();
+    const Run run = finish(process);
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(isOneLineAbout(run.err, path(output)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(fault.replace(QStringLiteral("%1"), m_dir->path())), qPrintable(run.err));
+    QCOMPARE(filesIn(m_dir->path()), before);
+    QVERIFY(filesIn(path("locked")).isEmpty());
+    QCOMPARE(readFile(path("in.wav")), wav);
+    QCOMPARE(readFile(path("readonly.mp3")), oldMp3);
+}
+
+// A full disk, as a file size limit: the write fails half way.
+void TestL3enc::failedWriteKeepsTheOldFile()
+{
+    QVERIFY(writeFile(path("in.wav"), toneWav(2, 44100, 16, 10 * 44100)));
+    QVERIFY(writeFile(path("out.mp3"), oldMp3));
+    QProcess process;
+    setUp(process, {path("in.wav"), path("out.mp3"), "-br", "128000"}, {});
+    process.setChildProcessModifier([] {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start();
+    const Run run = finish(process);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(isOneLineAbout(run.err, path("out.mp3")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("cannot be written (")), qPrintable(run.err));
+    QCOMPARE(readFile(path("out.mp3")), oldMp3);
+    QCOMPARE(filesIn(m_dir->path()), (QStringList{"in.wav", "out.mp3"}));
+}
+
+void TestL3enc::stopsOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("CTRL-C") << SIGINT;
+    QTest::newRow("kill") << SIGTERM;
+    QTest::newRow("console window closed") << SIGHUP;
+}
+
+void TestL3enc::stopsOnSignal()
+{
+    QFETCH(int, signal);
+    // A minute of audio at -hq: seconds of work, time enough to be stopped.
+    QVERIFY(writeFile(path("in.wav"), toneWav(2, 44100, 16, 60 * 44100)));
+    QVERIFY(writeFile(path("out.mp3"), oldMp3));
+    QProcess process;
+    setUp(process, {path("in.wav"), path("out.mp3"), "-hq"}, {});
+    process.start();
+    // The first line comes once the output is open and the signals are caught.
+    QByteArray out;
+    while (!out.contains('\n') && process.waitForReadyRead(10000))
+        out += process.readAllStandardOutput();
+    QVERIFY2(out.startsWith("l3enc: "), out.constData());
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    const Run run = finish(process);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 128 + signal);
+    QVERIFY2(run.err.contains(QStringLiteral("stopped by signal %1; the file is left as it was").arg(signal)),
+             qPrintable(run.err));
+    QCOMPARE(readFile(path("out.mp3")), oldMp3);
+    QCOMPARE(filesIn(m_dir->path()), (QStringList{"in.wav", "out.mp3"}));
+}
+
+void TestL3enc::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("text"); // on stdout for status 0, else on stderr
+
+    QTest::newRow("nothing") << QStringList{} << 2 << "l3enc: no input and output file given; usage: l3enc";
+    QTest::newRow("bad rate") << QStringList{"in.wav", "out.mp3", "-br", "100000"} << 2
+                              << "l3enc: -br 100000 is not a layer III bitrate; give the rate in bit/s, one of 8000";
+    QTest::newRow("unknown switch") << QStringList{"in.wav", "out.mp3", "-mono"} << 2 << "l3enc: unknown switch -mono";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "-crc         a CRC-16 check word";
+    QTest::newRow("/?") << QStringList{"/?"} << 0 << "usage: l3enc input.wav output.mp3 [-br rate] [-dm] [-hq] [-crc]";
+}
+
+void TestL3enc::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, text);
+    const Run run = runL3enc(arguments, m_dir->path());
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? run.out : run.err).contains(text), qPrintable(run.out + run.err));
+    QVERIFY(filesIn(m_dir->path()).isEmpty());
+}
+
+void TestL3enc::dosPaths_data()
+{
+    QTest::addColumn<QString>("workingDir"); // under drive_c
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("written"); // under the folder of d:
+
+    QTest::newRow("as the batch file has it") << "l3enc" << "c:\\windows\\temp\\tmpfil1.wav"
+                                              << "d:\\mp3\\track3.mp3" << "MP3/track3.mp3";
+    QTest::newRow("any case") << "l3enc" << "C:\\WINDOWS\\Temp\\TMPFIL1.WAV" << "D:\\Mp3\\Track3.mp3"
+                              << "MP3/Track3.mp3";
+    QTest::newRow("in the current folder") << "windows/temp" << "tmpfil1.wav" << "d:\\mp3\\track3.mp3"
+                                           << "MP3/track3.mp3";
+    QTest::newRow("drive root") << "l3enc" << "c:\\windows\\temp\\tmpfil1.wav" << "d:\\track3.mp3" << "track3.mp3";
+}
+
+void TestL3enc::dosPaths()
+{
+    QFETCH(QString, workingDir);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, written);
+
+    TestHome home;
+    QVERIFY(home.isValid());
+    home.writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), toneWav(2, 44100, 16, 44100));
+    QVERIFY(QDir(home.driveC()).mkpath(QStringLiteral("l3enc")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("MP3")));
+    home.setDrive(u'd', m_dir->path());
+
+    const Run run = runL3enc({input, output, "-br", "128000", "-crc"}, home.driveC() + u'/' + workingDir);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.startsWith(QStringLiteral("l3enc: %1 (44100 Hz, stereo, 16 bit, 0:01) -> %2 (").arg(input, output)),
+             qPrintable(run.out));
+    const QByteArray mp3 = readFile(m_dir->path() + u'/' + written);
+    QString fault;
+    const QList<mp3frames::Frame> frames = mp3frames::readFrames(mp3, &fault);
+    QVERIFY2(!frames.isEmpty(), qPrintable(fault));
+    QCOMPARE(frames.last().bitrateKbps, 128);
+    QVERIFY(frames.last().crc);
+}
+
+void TestL3enc::unknownDrive()
+{
+    TestHome home;
+    QVERIFY(home.isValid());
+    const Run run = runL3enc({"q:\\tmpfil1.wav", "c:\\track1.mp3"}, home.driveC());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(isOneLineAbout(run.err, QStringLiteral("q:\\tmpfil1.wav")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("q:")), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(home.driveC() + QStringLiteral("/track1.mp3")));
+}
+
+QTEST_GUILESS_MAIN(TestL3enc)
+#include "tst_l3enc.moc"

@@ -1,0 +1,176 @@
+#include "encodefile.h"
+
+#include "mp3encoder.h"
+#include "progressline.h"
+#include "wavheader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <vector>
+
+namespace l3enc {
+
+namespace {
+
+// About 0.7 s of CD audio a read: large enough that the library's own work
+// is all that counts, small enough for a lively progress display.
+constexpr int framesPerBlock = 32768;
+
+platform::Status failure(const QString &name, const QString &fault)
+{
+    return platform::Status::failure(QStringLiteral("%1: %2").arg(name, fault));
+}
+
+platform::Status checkInput(const EncodeRequest &request)
+{
+    const QFileInfo info(request.inputPath);
+    if (!info.exists())
+        return failure(request.inputName, QStringLiteral("no such file"));
+    if (info.isDir())
+        return failure(request.inputName, QStringLiteral("is a folder, not a WAV file"));
+    return platform::success();
+}
+
+platform::Status checkOutput(const EncodeRequest &request)
+{
+    const QFileInfo info(request.outputPath);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return failure(request.outputName,
+                       QStringLiteral("cannot be written: the folder %1 does not exist").arg(info.absolutePath()));
+    if (!folder.isDir())
+        return failure(request.outputName,
+                       QStringLiteral("cannot be written: %1 is a file, not a folder").arg(info.absolutePath()));
+    if (info.isDir())
+        return failure(request.outputName, QStringLiteral("is a folder; name the MP3 file to write"));
+    if (info.exists()) {
+        if (info.canonicalFilePath() == QFileInfo(request.inputPath).canonicalFilePath())
+            return failure(request.outputName, QStringLiteral("is the input file itself; name another MP3 file"));
+        if (!info.isWritable())
+            return failure(request.outputName, QStringLiteral("is read-only; it is left as it is"));
+    }
+    return platform::success();
+}
+
+// Reads exactly size bytes, or fewer at the end of the file or on an error.
+qint64 readFully(QFile &in, char *to, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = in.read(to + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Turns one block of raw samples into 16-bit host-order values.
+void toSamples(const std::vector<char> &raw, qint64 bytes, int bits, std::vector<qint16> &samples)
+{
+    if (bits == 16) {
+        qFromLittleEndian<qint16>(raw.data(), bytes / 2, samples.data());
+        return;
+    }
+    const auto *bytesIn = reinterpret_cast<const unsigned char *>(raw.data());
+    for (qint64 i = 0; i < bytes; ++i)
+        samples[std::size_t(i)] = qint16((int(bytesIn[i]) - 128) * 256); // 8-bit WAV is unsigned
+}
+
+QString inputDescription(const WavFormat &format)
+{
+    return QStringLiteral("%1 Hz, %2, %3 bit, %4")
+        .arg(format.sampleRate)
+        .arg(format.channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo"))
+        .arg(format.bitsPerSample)
+        .arg(durationText(double(format.frames()) / format.sampleRate));
+}
+
+} // namespace
+
+platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hooks)
+{
+    if (platform::Status ok = checkInput(request); !ok)
+        return ok;
+    QFile in(request.inputPath);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(in.errorString()));
+    const platform::Result<WavFormat> header = readWavHeader(in);
+    if (!header)
+        return failure(request.inputName, header.error());
+    const WavFormat &format = header.value();
+
+    if (platform::Status ok = checkOutput(request); !ok)
+        return ok;
+    Mp3Encoder encoder;
+    if (platform::Status ok = encoder.open(format, request.options); !ok)
+        return failure(request.inputName, ok.error());
+
+    QSaveFile out(request.outputPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return failure(request.outputName, QStringLiteral("cannot be written (%1)").arg(out.errorString()));
+    auto writeOut = [&](Mp3Encoder::Bytes bytes) {
+        return out.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+    };
+    const auto writeFailure = [&] {
+        return failure(request.outputName, QStringLiteral("cannot be written (%1)").arg(out.errorString()));
+    };
+    const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
+
+    if (hooks.started)
+        hooks.started(QStringLiteral("%1 (%2) -> %3 (%4)")
+                          .arg(request.inputName, inputDescription(format), request.outputName,
+                               encoder.outputDescription()));
+
+    const qint64 total = format.frames();
+    std::vector<char> raw(std::size_t(framesPerBlock) * std::size_t(format.blockAlign));
+    std::vector<qint16> samples(std::size_t(framesPerBlock) * std::size_t(format.channels));
+    if (!in.seek(format.dataOffset))
+        return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(in.errorString()));
+    for (qint64 done = 0; done < total;) {
+        if (stopped())
+            return failure(request.outputName, QStringLiteral("stopped; the file is left as it was"));
+        const int frames = int(qMin<qint64>(framesPerBlock, total - done));
+        const qint64 bytes = qint64(frames) * format.blockAlign;
+        const qint64 got = readFully(in, raw.data(), bytes);
+        if (got < bytes) {
+            const QString why = in.error() != QFile::NoError
+                ? in.errorString()
+                : QStringLiteral("the file ended after %1 of its %2 bytes of audio; was it changed while being read?")
+                      .arg(done * format.blockAlign + got)
+                      .arg(format.dataBytes);
+            return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(why));
+        }
+        toSamples(raw, bytes, format.bitsPerSample, samples);
+        const platform::Result<Mp3Encoder::Bytes> encoded = encoder.encode(samples.data(), frames);
+        if (!encoded)
+            return failure(request.inputName, encoded.error());
+        if (!writeOut(encoded.value()))
+            return writeFailure();
+        done += frames;
+        if (hooks.progress)
+            hooks.progress(double(done) / format.sampleRate, double(total) / format.sampleRate);
+    }
+
+    const platform::Result<Mp3Encoder::Bytes> last = encoder.flush();
+    if (!last)
+        return failure(request.inputName, last.error());
+    if (!writeOut(last.value()))
+        return writeFailure();
+    // The Info tag takes the place of the first frame, which LAME kept free for it.
+    if (const QByteArray tag = encoder.tagFrame(); !tag.isEmpty()) {
+        if (!out.seek(0) || out.write(tag) != tag.size())
+            return writeFailure();
+    }
+    if (stopped())
+        return failure(request.outputName, QStringLiteral("stopped; the file is left as it was"));
+    if (!out.commit())
+        return writeFailure();
+    return platform::success();
+}
+
+} // namespace l3enc

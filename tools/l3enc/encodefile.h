@@ -1,0 +1,37 @@
+#pragma once
+
+#include "encoderoptions.h"
+#include "result.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace l3enc {
+
+// One encoding: host paths to work on, and the names as the user wrote them
+// for the messages.
+struct EncodeRequest
+{
+    QString inputPath;
+    QString outputPath;
+    QString inputName;
+    QString outputName;
+    EncoderOptions options;
+};
+
+// What the encoding tells its caller while it runs, and how it is stopped.
+struct EncodeHooks
+{
+    std::function<void(const QString &description)> started; // input and output laid out in words
+    std::function<void(double secondsDone, double secondsTotal)> progress; // of audio
+    std::function<bool()> stopRequested;
+};
+
+// Encodes the WAV file into the MP3 file. The MP3 is written under a
+// temporary name in the output's folder and renamed over the target only
+// when complete; on any failure, or when stopped, the target is left as it
+// was and no partial file remains. The message names the file and the fault.
+platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hooks);
+
+} // namespace l3enc

@@ -1,0 +1,131 @@
+// l3enc.exe: encodes one WAV file into an MP3 file.
+//   l3enc input.wav output.mp3 [-br rate] [-dm] [-hq] [-crc]
+#include "dospath.h"
+#include "encodefile.h"
+#include "encoderoptions.h"
+#include "progressline.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void requestStop(int signal) { stopSignal = signal; }
+
+// CTRL-C, kill and the closing of the console window end the run at the
+// next block, so that the temporary output is removed on the way out.
+void installSignalHandlers()
+{
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    // A full disk or a file size limit must show as a failed write, not a kill.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void printLine(std::FILE *to, const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), to);
+    std::fflush(to);
+}
+
+int fail(const QString &message, int status)
+{
+    printLine(stderr, QStringLiteral("l3enc: ") + message);
+    return status;
+}
+
+// The progress line, redrawn on a terminal at most ten times a second, and
+// the closing summary.
+class ProgressDisplay
+{
+public:
+    void start() { m_clock.start(); }
+
+    void show(double done, double total)
+    {
+        m_done = done;
+        const bool last = done >= total;
+        if (!m_onTerminal || (!last && m_clock.elapsed() - m_shownAt < 100))
+            return;
+        m_shownAt = m_clock.elapsed();
+        std::fputs(qPrintable(u'\r' + l3enc::progressLine(done / total, speed())), stdout);
+        if (last)
+            std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+    QString summary() const
+    {
+        return QStringLiteral("%1 of audio in %2 s (%3x real time)")
+            .arg(l3enc::durationText(m_done))
+            .arg(seconds(), 0, 'f', 1)
+            .arg(speed(), 0, 'f', 1);
+    }
+
+private:
+    double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+    double speed() const { return seconds() > 0.0 ? m_done / seconds() : 0.0; }
+
+    bool m_onTerminal = isatty(STDOUT_FILENO);
+    QElapsedTimer m_clock;
+    qint64 m_shownAt = -1000;
+    double m_done = 0.0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    installSignalHandlers();
+    QCoreApplication app(argc, argv);
+    const platform::Result<l3enc::EncoderOptions> options = l3enc::parseArguments(app.arguments().mid(1));
+    if (!options)
+        return fail(options.error(), 2);
+    if (options->help) {
+        std::fputs(qPrintable(l3enc::helpText()), stdout);
+        return 0;
+    }
+
+    l3enc::EncodeRequest request;
+    request.options = options.value();
+    request.inputName = options->input;
+    request.outputName = options->output;
+    for (const auto &[name, path] : {std::pair{options->input, &request.inputPath},
+                                     std::pair{options->output, &request.outputPath}}) {
+        const platform::Result<QString> host = platform::resolveFileArgument(name);
+        if (!host)
+            return fail(QStringLiteral("%1: %2").arg(name, host.error()), 1);
+        *path = host.value();
+    }
+
+    ProgressDisplay display;
+    l3enc::EncodeHooks hooks;
+    hooks.started = [&](const QString &description) {
+        printLine(stdout, QStringLiteral("l3enc: ") + description);
+        display.start();
+    };
+    hooks.progress = [&](double done, double total) { display.show(done, total); };
+    hooks.stopRequested = [] { return stopSignal != 0; };
+
+    const platform::Status encoded = l3enc::encodeFile(request, hooks);
+    if (stopSignal != 0)
+        return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was")
+                        .arg(options->output)
+                        .arg(int(stopSignal)),
+                    128 + stopSignal);
+    if (!encoded)
+        return fail(encoded.error(), 1);
+    printLine(stdout, QStringLiteral("l3enc: done, ") + display.summary());
+    return 0;
+}
