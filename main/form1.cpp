@@ -1,0 +1,421 @@
+#include "form1.h"
+
+#include "bitrates.h"
+#include "config.h"
+#include "designfont.h"
+#include "launch.h"
+#include "messagebox.h"
+#include "sscommand.h"
+#include "sspanel.h"
+#include "tempfiles.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+const QString kRunSetupFirst = QStringLiteral("Run Setup first!");
+const QColor kLightGrey(192, 192, 192);
+constexpr int kTrackEntries = 30;
+
+// A title bar with the system menu, minimize and close, but no maximize:
+// the window keeps its design size.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+template <typename Widget>
+Widget *place(Widget *widget, const QString &name, const QRect &geometry, const QFont &font)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    widget->setFont(font);
+    return widget;
+}
+
+QFont sansSerif(double points, bool bold = false)
+{
+    return designFont(QStringLiteral("MS Sans Serif"), points, bold);
+}
+
+} // namespace
+
+// The icons are compiled into this library; a static library's resources
+// must be registered by name.
+static void registerIcons()
+{
+    Q_INIT_RESOURCE(ripstatn);
+}
+
+Form1::Form1(QWidget *parent)
+    : QMainWindow(parent, kWindowFlags)
+{
+    registerIcons();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Ripstation 1.6b"));
+    setWindowIcon(QIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, kLightGrey);
+    grey.setColor(QPalette::Button, kLightGrey);
+    setPalette(grey);
+
+    m_mnuabout = menuBar()->addAction(QStringLiteral("&About..."));
+    m_mnuabout->setObjectName(QStringLiteral("mnuabout"));
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(twips::size(4575, 3810));
+    setCentralWidget(client);
+    createControls(client);
+    setFocusOrder();
+    m_listtrack->setFocus();
+
+    // The window is as large as its menu bar and client area, and no larger.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    placeClientArea();
+
+    connect(m_cmdplay, &SSCommand::clicked, this, &Form1::launchCdPlayer);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::focusWindowChanged);
+}
+
+void Form1::createControls(QWidget *client)
+{
+    m_frame2 = place(new QGroupBox(client), QStringLiteral("Frame2"), twips::rect(120, 2610, 4335, 405), sansSerif(8.25));
+    m_wait = place(new QCheckBox(QStringLiteral("Edit WAV files between ripping and encoding"), m_frame2),
+                   QStringLiteral("wait"), twips::rect(420, 120, 3495, 255), sansSerif(8.25));
+
+    m_listtrack = place(new QListWidget(client), QStringLiteral("Listtrack"), twips::rect(120, 570, 1335, 2010),
+                        sansSerif(8.25));
+    m_listtrack->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int track = 1; track <= kTrackEntries; ++track)
+        m_listtrack->addItem(QStringLiteral("\u00a9----Track %1").arg(track));
+
+    m_frame4 = place(new QGroupBox(QStringLiteral("Command Line last used"), client), QStringLiteral("Frame4"),
+                     twips::rect(120, 3030, 4335, 645), sansSerif(8.25, true));
+    m_lblCddaCmd = place(new QLabel(m_frame4), QStringLiteral("lblCddaCmd"), twips::rect(60, 240, 4140, 375),
+                         sansSerif(8.25));
+    m_lblCddaCmd->setWordWrap(true);
+    m_lblCddaCmd->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Made before Begin, so that it lies behind it as a raised border.
+    m_sspanel1 = place(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(2760, 1845, 1695, 750),
+                       sansSerif(8.25));
+    m_sspanel1->setOuterBevel(SSPanel::Raised);
+    m_sspanel1->setBevelWidth(2);
+
+    m_cmdstart = place(new QPushButton(QStringLiteral(">&Begin"), client), QStringLiteral("cmdstart"),
+                       twips::rect(2820, 1905, 1575, 630), designFont(QStringLiteral("Revel Medium"), 18, true));
+
+    // Its top edge lies just above the client area, under the menu bar.
+    m_frame1 = place(new QGroupBox(QStringLiteral("Bitrate"), client), QStringLiteral("Frame1"),
+                     twips::rect(1560, -45, 1095, 2640), sansSerif(9.75));
+    for (const Bitrate &bitrate : kBitrates) {
+        const int fromTop = int(kBitrates.size()) - bitrate.code; // br11 first
+        m_bitrateButtons[bitrate.code - 1] =
+            place(new QRadioButton(QString::fromLatin1(bitrate.caption), m_frame1), bitrate.buttonName(),
+                  twips::rect(120, 240 + 210 * fromTop, 855, 195), sansSerif(8.25));
+    }
+    selectBitrate(kDefaultBitrateCode);
+    for (QRadioButton *button : m_bitrateButtons)
+        connect(button, &QRadioButton::toggled, this, &Form1::keepTabStopOnSelectedBitrate);
+    keepTabStopOnSelectedBitrate();
+
+    m_cmdtest = place(new SSCommand(QStringLiteral("Track Info"), client), QStringLiteral("cmdtest"),
+                      twips::rect(2760, 900, 1695, 705), sansSerif(9.75, true));
+    m_cmdplay = place(new SSCommand(QStringLiteral("Win CD-Player"), client), QStringLiteral("cmdplay"),
+                      twips::rect(2760, 60, 1695, 765), sansSerif(9.75, true));
+    m_cmdtest->setIcon(QIcon(QStringLiteral(":/ripstatn/trackinfo.png")));
+    m_cmdplay->setIcon(QIcon(QStringLiteral(":/ripstatn/cdplayer.png")));
+    for (SSCommand *command : {m_cmdtest, m_cmdplay})
+        command->setIconSize(QSize(32, 32));
+
+    m_label1 = place(new QLabel(QStringLiteral(" Choose Track(s)"), client), QStringLiteral("Label1"),
+                     twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
+    m_label1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_label1->setAutoFillBackground(true);
+    // A plain frame is drawn in the window-text colour, so the blue text
+    // takes the text role and leaves the border black.
+    QPalette labelColours = m_label1->palette();
+    labelColours.setColor(QPalette::Window, QColor(224, 224, 224));
+    labelColours.setColor(QPalette::WindowText, Qt::black);
+    labelColours.setColor(QPalette::Text, QColor(0, 0, 192));
+    m_label1->setPalette(labelColours);
+    m_label1->setForegroundRole(QPalette::Text);
+    m_label1->setBuddy(m_listtrack); // names the list for screen readers
+}
+
+void Form1::setFocusOrder()
+{
+    // The track list, Begin, Win CD-Player, Track Info, the bitrate group
+    // (Tab enters it at the selected button), the check box.
+    QList<QWidget *> order = {m_listtrack, m_cmdstart, m_cmdplay, m_cmdtest};
+    for (auto button = m_bitrateButtons.rbegin(); button != m_bitrateButtons.rend(); ++button)
+        order.append(*button);
+    order.append(m_wait);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::placeClientArea()
+{
+    layout()->activate();
+    const QPoint clientTopLeft(twips::toPixels(1995), twips::toPixels(2130));
+    setGeometry(QRect(clientTopLeft - QPoint(0, centralWidget()->y()), size()));
+}
+
+void Form1::showMessage(const QString &text)
+{
+    messagebox::show(text, isVisible() ? this : nullptr);
+}
+
+void Form1::selectBitrate(qint16 code)
+{
+    for (auto bitrate = kBitrates.rbegin(); bitrate != kBitrates.rend(); ++bitrate) {
+        if (bitrate->code == code)
+            m_bitrateButtons[bitrate->code - 1]->setChecked(true);
+    }
+}
+
+void Form1::keepTabStopOnSelectedBitrate()
+{
+    // Tab enters the group at the selected button; the arrow keys move
+    // within it.
+    for (QRadioButton *button : m_bitrateButtons)
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+qint16 Form1::selectedBitrateCode() const
+{
+    for (const Bitrate &bitrate : kBitrates) {
+        if (m_bitrateButtons[bitrate.code - 1]->isChecked())
+            return bitrate.code;
+    }
+    return kDefaultBitrateCode; // not reached: one button of the group is always selected
+}
+
+bool Form1::lblstartck()
+{
+    // Line 1 decides first: a configuration without a CDDA folder is one
+    // that setup has not completed, whatever follows it.
+    if (!configExists()) {
+        showMessage(kRunSetupFirst);
+        return false;
+    }
+    const platform::Result<ConfigRecord> firstLine = readConfig(1);
+    if (firstLine && firstLine->cddapath.isEmpty()) {
+        showMessage(kRunSetupFirst);
+        return false;
+    }
+    const platform::Result<ConfigRecord> config = readConfig();
+    if (!config) {
+        showMessage(config.error());
+        return false;
+    }
+    selectBitrate(config->bitrate);
+    return true;
+}
+
+void Form1::lblfocus()
+{
+    if (!configExists()) {
+        showMessage(kRunSetupFirst);
+        endProgram();
+        return;
+    }
+    const platform::Result<ConfigRecord> firstLine = readConfig(1);
+    if (firstLine && firstLine->cddapath.isEmpty()) {
+        showMessage(kRunSetupFirst);
+        endProgram();
+        return;
+    }
+    if (const platform::Result<ConfigRecord> config = readConfig(5); !config) {
+        showMessage(config.error());
+        endProgram();
+    }
+}
+
+void Form1::lblEndck()
+{
+    if (!configExists()) {
+        endProgram();
+        return;
+    }
+    const platform::Result<ConfigRecord> firstLine = readConfig(1);
+    if (firstLine && firstLine->cddapath.isEmpty()) {
+        showMessage(kRunSetupFirst);
+        endProgram();
+        return;
+    }
+    platform::Result<ConfigRecord> config = readConfig();
+    if (!config) {
+        showMessage(config.error());
+        endProgram();
+        return;
+    }
+    config.value().bitrate = selectedBitrateCode();
+    if (const platform::Status written = writeConfig(config.value()); !written)
+        showMessage(written.error());
+    endProgram();
+}
+
+void Form1::activationSweep()
+{
+    const platform::Result<QString> folder = readTempFolder();
+    if (!folder) {
+        showMessage(folder.error());
+        return;
+    }
+    if (const platform::Status swept = sweepTempWavs(folder.value()); !swept)
+        showMessage(swept.error());
+}
+
+void Form1::launchCdPlayer()
+{
+    if (const platform::Status launched = platform::launchDetached(QStringLiteral("cdplayer")); !launched)
+        showMessage(launched.error());
+}
+
+void Form1::endProgram()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    emit programEnded();
+}
+
+QList<int> Form1::selectedTracks() const
+{
+    QList<int> tracks;
+    for (int row = 0; row < m_listtrack->count(); ++row) {
+        if (m_listtrack->item(row)->isSelected())
+            tracks.append(row + 1);
+    }
+    return tracks;
+}
+
+int Form1::selectedTrackCount() const
+{
+    return int(selectedTracks().size());
+}
+
+void Form1::deselectAllTracks()
+{
+    m_listtrack->clearSelection();
+}
+
+bool Form1::waitTicked() const
+{
+    return m_wait->isChecked();
+}
+
+void Form1::setCommandLine(const QString &text)
+{
+    m_lblCddaCmd->setText(text);
+}
+
+void Form1::holdDesignSize()
+{
+    if (windowState() & Qt::WindowMinimized)
+        return;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        return;
+    }
+    if (size() != minimumSize())
+        resize(minimumSize());
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    holdDesignSize();
+    // After the show, so that a message about the sweep has a window under it.
+    if (m_activation.shown())
+        QTimer::singleShot(0, this, &Form1::activationSweep);
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    holdDesignSize();
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        holdDesignSize();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !anyControlTakesFocus()) {
+        // Only when none of its controls can take the focus does the window
+        // hold it itself.
+        setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+bool Form1::anyControlTakesFocus() const
+{
+    const QList<QWidget *> controls = centralWidget()->findChildren<QWidget *>();
+    return std::any_of(controls.begin(), controls.end(), [this](const QWidget *control) {
+        return (control->focusPolicy() & Qt::TabFocus) && control->isEnabledTo(this) && control->isVisibleTo(this);
+    });
+}
+
+void Form1::focusInEvent(QFocusEvent *event)
+{
+    QMainWindow::focusInEvent(event);
+    lblfocus();
+}
+
+void Form1::focusOutEvent(QFocusEvent *event)
+{
+    QMainWindow::focusOutEvent(event);
+    // Switching to another program or opening a menu is no loss of focus
+    // that ends the program.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        lblEndck();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // The end check never refuses a close.
+    if (!m_ending)
+        lblEndck();
+    event->accept();
+}
+
+ActivationRule::Focus Form1::classify(QWindow *window) const
+{
+    using Focus = ActivationRule::Focus;
+    if (!window)
+        return Focus::OtherProgram;
+    if (window == windowHandle())
+        return Focus::MainWindow;
+    if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+        return Focus::MessageBox;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto owner = std::find_if(windows.begin(), windows.end(),
+                                    [window](const QWidget *w) { return w->windowHandle() == window; });
+    if (owner != windows.end() && qobject_cast<QMessageBox *>(*owner))
+        return Focus::MessageBox;
+    return Focus::OtherWindow;
+}
+
+void Form1::focusWindowChanged(QWindow *window)
+{
+    // Queued: the sweep may show a message box, which should not open in
+    // the middle of a focus change.
+    if (m_activation.focusChanged(classify(window)))
+        QTimer::singleShot(0, this, &Form1::activationSweep);
+}

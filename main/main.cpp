@@ -1,0 +1,27 @@
+#include "form1.h"
+
+#include "messagebox.h"
+#include "settingsfiles.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // The settings files live in the folder the program was started in.
+    settings::rememberStartupFolder();
+
+    QApplication app(argc, argv);
+    messagebox::setProgramTitle(QStringLiteral("Ripstation"));
+
+    Form1 form;
+    QObject::connect(&form, &Form1::programEnded, &app, [] {
+        // At once, closing every window of the program, modal ones included.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->hide();
+        QCoreApplication::exit(0);
+    });
+    if (!form.lblstartck())
+        return 1;
+    form.show();
+    return app.exec();
+}

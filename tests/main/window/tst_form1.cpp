@@ -1,0 +1,532 @@
+// The main window: its start, focus and end checks on the configuration,
+// the activation sweep, the size rule, its layout and focus order, and the
+// CD player.
+#include "form1.h"
+
+#include "messagebox.h"
+#include "settingsfiles.h"
+#include "sscommand.h"
+#include "testhome.h"
+#include "twips.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QRegularExpression>
+#include <QWindow>
+
+#include <memory>
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startCheckSelectsSavedBitrate_data();
+    void startCheckSelectsSavedBitrate();
+    void startCheckRefuses_data();
+    void startCheckRefuses();
+    void endCheckWritesOnlyBitrate_data();
+    void endCheckWritesOnlyBitrate();
+    void endCheckWritesNothing_data();
+    void endCheckWritesNothing();
+    void focusCheckWhenWindowHoldsFocus();
+    void sweepsOnFirstShowAndWhenWindowOfOursCloses();
+    void sweepReportsUnreadableTempSettings();
+    void sizeRule();
+    void layout_data();
+    void layout();
+    void captionsFit();
+    void focusOrder();
+    void trackList();
+    void cdPlayer();
+
+private:
+    void writeStartupFile(const QString &name, const QByteArray &content);
+    QByteArray readStartupFile(const QString &name) const;
+    QString tempFolder() const { return m_home->driveC() + QStringLiteral("/windows/temp"); }
+    void showAndActivate(Form1 &form);
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_startup;
+    QStringList m_messages;
+};
+
+namespace {
+
+// A configuration as setup writes it, with CR LF; bitrate code and the
+// other lines of interest given.
+QByteArray configFile(const QByteArray &bitrate = "0", const QByteArray &cddapath = "\"c:\\cdda\"",
+                      const QByteArray &cddrive = "\"d:\"", const QByteArray &cdnum = "0")
+{
+    const QList<QByteArray> lines = {cddapath, "\"c:\\l3enc\"", "\"c:\\mp3\"", cddrive, "0", "1", bitrate,
+                                     "1", "0", "2", "1", "0", cdnum};
+    QByteArray content;
+    for (const QByteArray &line : lines)
+        content += line + "\r\n";
+    return content;
+}
+
+QByteArray firstLines(const QByteArray &content, int lines)
+{
+    return content.split('\n').mid(0, lines).join('\n') + '\n';
+}
+
+const QByteArray kTempSettings = "\"c:\\windows\\temp\"\r\n0\r\n";
+
+} // namespace
+
+void TestForm1::init()
+{
+    m_home = std::make_unique<TestHome>();
+    QVERIFY(m_home->isValid());
+    m_startup = std::make_unique<QTemporaryDir>();
+    settings::setStartupFolder(m_startup->path());
+    m_messages.clear();
+    messagebox::setHandler([this](const QString &, const QString &text) { m_messages.append(text); });
+}
+
+void TestForm1::cleanup()
+{
+    messagebox::setHandler({});
+    m_startup.reset();
+    m_home.reset();
+}
+
+void TestForm1::writeStartupFile(const QString &name, const QByteArray &content)
+{
+    QFile file(m_startup->filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray TestForm1::readStartupFile(const QString &name) const
+{
+    QFile file(m_startup->filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestForm1::showAndActivate(Form1 &form)
+{
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+void TestForm1::startCheckSelectsSavedBitrate_data()
+{
+    QTest::addColumn<QByteArray>("bitrate");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("11") << QByteArray("11") << "256,000";
+    QTest::newRow("6") << QByteArray("6") << "  64,000";
+    QTest::newRow("1") << QByteArray("1") << "    8,000";
+    QTest::newRow("0 after setup") << QByteArray("0") << "112,000";
+    QTest::newRow("12") << QByteArray("12") << "112,000";
+    QTest::newRow("-1") << QByteArray("-1") << "112,000";
+}
+
+void TestForm1::startCheckSelectsSavedBitrate()
+{
+    QFETCH(QByteArray, bitrate);
+    QFETCH(QString, selected);
+    writeStartupFile(settings::kConfigFileName, configFile(bitrate));
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    QVERIFY(m_messages.isEmpty());
+    const QList<QRadioButton *> buttons = form.findChildren<QRadioButton *>();
+    QCOMPARE(buttons.size(), 11);
+    QStringList checked;
+    for (QRadioButton *button : buttons)
+        if (button->isChecked())
+            checked.append(button->text());
+    QCOMPARE(checked, QStringList{selected});
+}
+
+void TestForm1::startCheckRefuses_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "absent": no file at all
+    QTest::addColumn<QString>("message");   // a regular expression
+    QTest::newRow("setup never ran") << QByteArray("absent") << "^Run Setup first!$";
+    QTest::newRow("line 1 empty") << configFile("8", "\"\"") << "^Run Setup first!$";
+    QTest::newRow("line 1 empty, the rest cut off") << QByteArray("\"\"\r\n") << "^Run Setup first!$";
+    QTest::newRow("short") << firstLines(configFile(), 5) << "ripstatn\\.cfg.*line 6";
+    QTest::newRow("not a number") << configFile("fast") << "Line 7 .*ripstatn\\.cfg.*not a number";
+    QTest::newRow("out of range") << configFile("40000") << "Line 7 .*ripstatn\\.cfg.*range";
+}
+
+void TestForm1::startCheckRefuses()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    if (content != "absent")
+        writeStartupFile(settings::kConfigFileName, content);
+    Form1 form;
+    QVERIFY(!form.lblstartck());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(QRegularExpression(message).match(m_messages.first()).hasMatch(), qPrintable(m_messages.first()));
+    QVERIFY(!form.isVisible());
+}
+
+void TestForm1::endCheckWritesOnlyBitrate_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("click"); // the button the user selects, if any
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("fresh from setup") << configFile("0") << QString() << configFile("8");
+    QTest::newRow("64,000 selected") << configFile("9") << "br6" << configFile("6");
+    QTest::newRow("256,000 selected") << configFile("0") << "br11" << configFile("11");
+    QTest::newRow("volume label and fraction kept")
+        << configFile("0", "\"c:\\cdda\"", "\"e: [MY DISC]\"", "2.5") << "br1"
+        << configFile("1", "\"c:\\cdda\"", "\"e: [MY DISC]\"", "2.5");
+}
+
+void TestForm1::endCheckWritesOnlyBitrate()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, click);
+    QFETCH(QByteArray, written);
+    writeStartupFile(settings::kConfigFileName, content);
+    writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    QSignalSpy ended(&form, &Form1::programEnded);
+    showAndActivate(form);
+    if (!click.isEmpty())
+        QTest::mouseClick(form.findChild<QRadioButton *>(click), Qt::LeftButton);
+
+    QVERIFY(form.close());
+    QCOMPARE(readStartupFile(settings::kConfigFileName), written);
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestForm1::endCheckWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content"); // at the close; "absent": removed
+    QTest::addColumn<QString>("message");   // a regular expression; empty: none
+    QTest::newRow("file gone") << QByteArray("absent") << QString();
+    QTest::newRow("line 1 empty") << configFile("3", "\"\"") << "^Run Setup first!$";
+    QTest::newRow("not a number") << configFile("3", "\"c:\\cdda\"", "\"d:\"", "x") << "Line 13 .*ripstatn\\.cfg";
+}
+
+void TestForm1::endCheckWritesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    writeStartupFile(settings::kConfigFileName, configFile("3"));
+    writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    QSignalSpy ended(&form, &Form1::programEnded);
+    showAndActivate(form);
+    // Setup saved something else, or the file went, while the window was open.
+    if (content == "absent")
+        QVERIFY(QFile::remove(m_startup->filePath(settings::kConfigFileName)));
+    else
+        writeStartupFile(settings::kConfigFileName, content);
+
+    QVERIFY(form.close()); // never refused
+    QCOMPARE(ended.count(), 1);
+    if (content == "absent") {
+        QVERIFY(!QFile::exists(m_startup->filePath(settings::kConfigFileName)));
+    } else {
+        QCOMPARE(readStartupFile(settings::kConfigFileName), content);
+    }
+    if (message.isEmpty()) {
+        QVERIFY(m_messages.isEmpty());
+    } else {
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(QRegularExpression(message).match(m_messages.first()).hasMatch(), qPrintable(m_messages.first()));
+    }
+}
+
+void TestForm1::focusCheckWhenWindowHoldsFocus()
+{
+    writeStartupFile(settings::kConfigFileName, configFile());
+    writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    QSignalSpy ended(&form, &Form1::programEnded);
+    showAndActivate(form);
+    QTRY_COMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(QStringLiteral("Listtrack")));
+
+    // With no control that can take the focus, the window takes it itself
+    // and checks the configuration, which has lost its CDDA folder.
+    writeStartupFile(settings::kConfigFileName, configFile("0", "\"\""));
+    QDialog other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    form.centralWidget()->setEnabled(false);
+    form.activateWindow();
+    QTRY_COMPARE(m_messages, QStringList{QStringLiteral("Run Setup first!")});
+    QCOMPARE(QApplication::focusWidget(), &form);
+    QCOMPARE(ended.count(), 1);
+}
+
+void TestForm1::sweepsOnFirstShowAndWhenWindowOfOursCloses()
+{
+    writeStartupFile(settings::kConfigFileName, configFile());
+    writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
+    const auto makeWavs = [this] {
+        for (int n = 1; n <= 31; ++n)
+            m_home->writeFile(QStringLiteral("windows/temp/tmpfil%1.wav").arg(n), "RIFF");
+        m_home->writeFile(QStringLiteral("windows/temp/keep.wav"), "RIFF");
+    };
+    const auto leftWavs = [this] {
+        QStringList left = QDir(tempFolder()).entryList(QDir::Files);
+        left.sort();
+        return left;
+    };
+    const QStringList afterSweep = {QStringLiteral("keep.wav"), QStringLiteral("tmpfil31.wav")};
+    makeWavs();
+
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    QCOMPARE(leftWavs().size(), 32); // not before it is shown
+    showAndActivate(form);
+    QTRY_COMPARE(leftWavs(), afterSweep);
+
+    // A job's files appear while a modal window of ours is open; when it
+    // closes and the main window is active again, they go.
+    QDialog job(&form);
+    QTimer::singleShot(0, &job, [&] {
+        makeWavs();
+        job.accept();
+    });
+    job.exec();
+    form.activateWindow(); // as the window manager does when the dialog goes
+    QTRY_COMPARE(leftWavs(), afterSweep);
+    QVERIFY(m_messages.isEmpty());
+
+    // A message box closing is no window of ours going.
+    makeWavs();
+    QMessageBox box(&form);
+    QTimer::singleShot(0, &box, &QMessageBox::accept);
+    box.exec();
+    form.activateWindow();
+    QTest::qWait(50);
+    QCOMPARE(leftWavs().size(), 32);
+}
+
+void TestForm1::sweepReportsUnreadableTempSettings()
+{
+    writeStartupFile(settings::kConfigFileName, configFile());
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    showAndActivate(form);
+    QTRY_COMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(QStringLiteral("ripstemp.cfg")), qPrintable(m_messages.first()));
+    QVERIFY(form.isVisible()); // the program goes on
+}
+
+void TestForm1::sizeRule()
+{
+    writeStartupFile(settings::kConfigFileName, configFile());
+    writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    showAndActivate(form);
+
+    const QSize client = twips::size(4575, 3810);
+    const QSize whole(client.width(), client.height() + form.menuBar()->height());
+    QCOMPARE(form.centralWidget()->size(), client);
+    QCOMPARE(form.size(), whole);
+    QCOMPARE(form.centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(twips::toPixels(1995), twips::toPixels(2130)));
+
+    // The window system drags an edge: the window snaps back.
+    form.windowHandle()->resize(whole + QSize(120, 80));
+    QTRY_COMPARE(form.size(), whole);
+    QCOMPARE(form.centralWidget()->size(), client);
+
+    form.setWindowState(Qt::WindowMaximized);
+    QTRY_COMPARE(form.windowState(), Qt::WindowNoState);
+    QCOMPARE(form.size(), whole);
+
+    form.showMinimized();
+    QTRY_VERIFY(form.isMinimized());
+    form.showNormal();
+    QTRY_COMPARE(form.size(), whole);
+}
+
+void TestForm1::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twipsRect");
+    QTest::newRow("Listtrack") << "Listtrack" << QRect(120, 570, 1335, 2010);
+    QTest::newRow("cmdstart") << "cmdstart" << QRect(2820, 1905, 1575, 630);
+    QTest::newRow("SSPanel1") << "SSPanel1" << QRect(2760, 1845, 1695, 750);
+    QTest::newRow("Frame1") << "Frame1" << QRect(1560, -45, 1095, 2640);
+    QTest::newRow("br11") << "br11" << QRect(120, 240, 855, 195);
+    QTest::newRow("br1") << "br1" << QRect(120, 2340, 855, 195);
+    QTest::newRow("wait") << "wait" << QRect(420, 120, 3495, 255);
+    QTest::newRow("lblCddaCmd") << "lblCddaCmd" << QRect(60, 240, 4140, 375);
+    QTest::newRow("cmdplay") << "cmdplay" << QRect(2760, 60, 1695, 765);
+    QTest::newRow("Label1") << "Label1" << QRect(120, 90, 1335, 315);
+}
+
+void TestForm1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twipsRect);
+    Form1 form;
+    const QWidget *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height()));
+}
+
+namespace {
+
+struct Caption
+{
+    QString text;
+    QRect room;
+    int flags = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// The caption a control shows and the room its style gives it.
+Caption captionOf(QWidget *control)
+{
+    QStyle *style = control->style();
+    if (auto *command = qobject_cast<SSCommand *>(control))
+        return {command->wrappedCaption(), command->captionRect(), Qt::AlignCenter};
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QRadioButton *>(button))
+            contents = QStyle::SE_RadioButtonContents;
+        else if (qobject_cast<QCheckBox *>(button))
+            contents = QStyle::SE_CheckBoxContents;
+        return {button->text(), style->subElementRect(contents, &option, button)};
+    }
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return {label->text(), label->contentsRect()};
+    if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        // The title may take the box's width but for the frame's corners.
+        const QRect label = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        return {group->title(), QRect(label.left(), label.top(), group->width() - 2 * label.left(), label.height())};
+    }
+    return {};
+}
+
+} // namespace
+
+void TestForm1::captionsFit()
+{
+    Form1 form;
+    int checked = 0;
+    for (QWidget *control : form.centralWidget()->findChildren<QWidget *>()) {
+        const Caption caption = captionOf(control);
+        if (caption.text.isEmpty())
+            continue;
+        const QRect needed =
+            control->fontMetrics().boundingRect(caption.room, caption.flags | Qt::TextShowMnemonic, caption.text);
+        QVERIFY2(needed.width() <= caption.room.width() && needed.height() <= caption.room.height(),
+                 qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
+                                .arg(control->objectName(), caption.text)
+                                .arg(needed.width()).arg(needed.height())
+                                .arg(caption.room.width()).arg(caption.room.height())));
+        ++checked;
+    }
+    QCOMPARE(checked, 18); // 11 bitrates, wait, Begin, 2 commands, Label1, 2 frame titles
+}
+
+void TestForm1::focusOrder()
+{
+    writeStartupFile(settings::kConfigFileName, configFile());
+    writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    showAndActivate(form);
+    QTRY_VERIFY(QApplication::focusWidget());
+    QStringList order = {QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(order, (QStringList{"Listtrack", "cmdstart", "cmdplay", "cmdtest", "br8", "wait", "Listtrack"}));
+
+    // The raised panel shows round Begin and never covers it.
+    QWidget *client = form.centralWidget();
+    const QWidget *begin = form.findChild<QWidget *>(QStringLiteral("cmdstart"));
+    QCOMPARE(client->childAt(begin->geometry().center()), begin);
+    QCOMPARE(client->childAt(begin->geometry().topLeft() - QPoint(2, 2))->objectName(), QStringLiteral("SSPanel1"));
+}
+
+void TestForm1::trackList()
+{
+    Form1 form;
+    auto *list = form.findChild<QListWidget *>(QStringLiteral("Listtrack"));
+    QCOMPARE(list->count(), 30);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("\u00a9----Track 1"));
+    QCOMPARE(list->item(29)->text(), QStringLiteral("\u00a9----Track 30"));
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(form.selectedTrackCount(), 0);
+
+    list->item(8)->setSelected(true);
+    list->item(3)->setSelected(true);
+    QCOMPARE(form.selectedTracks(), (QList<int>{4, 9}));
+    QCOMPARE(form.selectedTrackCount(), 2);
+    form.deselectAllTracks();
+    QCOMPARE(form.selectedTrackCount(), 0);
+
+    QVERIFY(!form.waitTicked());
+    form.findChild<QCheckBox *>(QStringLiteral("wait"))->setChecked(true);
+    QVERIFY(form.waitTicked());
+    form.setCommandLine(QStringLiteral("c:\\cdda\\cdda /T 3 /W /O /U"));
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblCddaCmd"))->text(), QStringLiteral("c:\\cdda\\cdda /T 3 /W /O /U"));
+}
+
+void TestForm1::cdPlayer()
+{
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir bin;
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    Form1 form;
+    auto *play = form.findChild<SSCommand *>(QStringLiteral("cmdplay"));
+
+    play->click();
+    QCOMPARE(m_messages, QStringList{QStringLiteral("The program cdplayer cannot be started: it is not on the search path.")});
+
+    const QString started = bin.filePath(QStringLiteral("started"));
+    const QString script = bin.filePath(QStringLiteral("cdplayer"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n: > '" + QFile::encodeName(started) + "'\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    play->click();
+    QTRY_VERIFY(QFile::exists(started));
+    QCOMPARE(m_messages.size(), 1);
+    qputenv("PATH", path);
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
