@@ -7,6 +7,7 @@
 #include "lookup.h"
 #include "testhome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,10 +75,24 @@ void TestDosDrives::firstUseCreatesHome()
              QFileInfo(m_home->driveC()).absoluteFilePath());
     QCOMPARE(QFileInfo(home + QStringLiteral("/dosdevices/z:")).symLinkTarget(), QStringLiteral("/"));
     QVERIFY(QFileInfo(m_home->driveC() + QStringLiteral("/windows/temp")).isDir());
-    // A second use leaves what the user arranged.
+    // The tools stand where the settings expect them, as links to the built ones.
+    const QString cdda = m_home->driveC() + QStringLiteral("/cdda/cdda.exe");
+    const QString l3enc = m_home->driveC() + QStringLiteral("/l3enc/l3enc.exe");
+    const QString built = QCoreApplication::applicationDirPath();
+    QCOMPARE(QFileInfo(cdda).symLinkTarget(), built + QStringLiteral("/cdda.exe"));
+    QCOMPARE(QFileInfo(l3enc).symLinkTarget(), built + QStringLiteral("/l3enc.exe"));
+
+    // A second use leaves what the user arranged and renews only a link
+    // that points nowhere.
     QFile::remove(home + QStringLiteral("/dosdevices/z:"));
+    QFile::remove(cdda);
+    QVERIFY(QFile::link(QStringLiteral("/nowhere/cdda.exe"), cdda));
+    QFile::remove(l3enc);
+    m_home->writeFile(QStringLiteral("l3enc/l3enc.exe"), "the user's own");
     QVERIFY(platform::ensureHome());
     QVERIFY(!QFileInfo::exists(home + QStringLiteral("/dosdevices/z:")));
+    QCOMPARE(QFileInfo(cdda).symLinkTarget(), built + QStringLiteral("/cdda.exe"));
+    QVERIFY(!QFileInfo(l3enc).isSymLink());
 }
 
 void TestDosDrives::homeThatCannotBeCreated()

@@ -1,0 +1,205 @@
+// Launching a batch file in a console and learning when the run has ended:
+// windowless, in terminals that keep their process and in ones that hand
+// the window on and return at once, and when the window cannot open.
+#include "console.h"
+#include "testhome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <csignal>
+
+class TestConsole : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void windowlessRunEndsWithTheBatch();
+    void runEndsWhenTheProcessorEnds_data();
+    void runEndsWhenTheProcessorEnds();
+    void windowThatCannotOpen_data();
+    void windowThatCannotOpen();
+    void terminalCommandLine();
+    void titleCarriesNoControlCharacters();
+
+private:
+    // A batch file that runs the wait helper: it writes its current folder
+    // into ready and waits until release exists.
+    QString writeWaitingBatch();
+    QString writeTerminal(const QByteArray &script);
+    void useWindows(const QString &terminal);
+
+    std::unique_ptr<TestHome> m_home;
+    QString m_work;
+    QString m_ready;
+    QString m_release;
+};
+
+void TestConsole::init()
+{
+    qputenv("RIPSTATION_CONSOLE", "none");
+    m_home = std::make_unique<TestHome>();
+    QVERIFY(m_home->isValid());
+    m_work = m_home->driveC() + QStringLiteral("/work");
+    QVERIFY(QDir().mkpath(m_work));
+    QVERIFY(QDir().mkpath(m_home->driveC() + QStringLiteral("/tools")));
+    QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/waitfile"),
+                        m_home->driveC() + QStringLiteral("/tools/waitfile.exe")));
+    m_ready = m_home->path() + QStringLiteral("/ready");
+    m_release = m_home->path() + QStringLiteral("/release");
+}
+
+void TestConsole::cleanup()
+{
+    // Lets a helper still waiting (its processor killed) go before its
+    // folder goes; it looks every 10 ms.
+    if (QFile(m_release).open(QIODevice::WriteOnly))
+        QTest::qWait(100);
+    qputenv("RIPSTATION_CONSOLE", "none");
+    qunsetenv("RIPSTATION_TERMINAL");
+    m_home.reset();
+}
+
+QString TestConsole::writeWaitingBatch()
+{
+    const QString path = m_home->writeFile(QStringLiteral("windows/temp/job.bat"),
+                                           "c:\\tools\\waitfile " + QFile::encodeName(m_ready) + ' '
+                                               + QFile::encodeName(m_release) + "\r\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+QString TestConsole::writeTerminal(const QByteArray &script)
+{
+    const QString path = m_home->path() + QStringLiteral("/terminal.sh");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + script + '\n') < 0)
+        return {};
+    file.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+void TestConsole::useWindows(const QString &terminal)
+{
+    qunsetenv("RIPSTATION_CONSOLE");
+    qputenv("RIPSTATION_TERMINAL", QFile::encodeName(terminal));
+}
+
+void TestConsole::windowlessRunEndsWithTheBatch()
+{
+    auto run = platform::runInConsole(platform::ConsoleTask::batchFile(writeWaitingBatch()), m_work);
+    QVERIFY2(run, qPrintable(run.error()));
+    QTRY_VERIFY(QFile::exists(m_ready));
+    QFile ready(m_ready);
+    QVERIFY(ready.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(ready.readAll()), QDir(m_work).canonicalPath());
+    QTest::qWait(200);
+    QVERIFY(!run.value()->hasEnded());
+    QFile(m_release).open(QIODevice::WriteOnly);
+    QTRY_VERIFY(run.value()->hasEnded());
+    QCOMPARE(run.value()->error(), QString());
+}
+
+void TestConsole::runEndsWhenTheProcessorEnds_data()
+{
+    QTest::addColumn<QByteArray>("terminal");
+    QTest::addColumn<bool>("killWindow");
+
+    // The processor waits for Enter at the end; its input is /dev/null here,
+    // which reads as the window's input gone.
+    QTest::newRow("terminal keeps its process") << QByteArray("exec \"$@\"") << false;
+    QTest::newRow("terminal hands the window on and returns")
+        << QByteArray("\"$@\" & echo $! > \"$RIPSTATION_HOME/processor.pid\"\nexit 0") << false;
+    QTest::newRow("window killed")
+        << QByteArray("\"$@\" & echo $! > \"$RIPSTATION_HOME/processor.pid\"\nexit 0") << true;
+}
+
+void TestConsole::runEndsWhenTheProcessorEnds()
+{
+    QFETCH(QByteArray, terminal);
+    QFETCH(bool, killWindow);
+
+    useWindows(writeTerminal(terminal));
+    auto run = platform::runInConsole(platform::ConsoleTask::batchFile(writeWaitingBatch()), m_work);
+    QVERIFY2(run, qPrintable(run.error()));
+    QTRY_VERIFY(QFile::exists(m_ready));
+    // Well past the terminal's own end where it returned at once.
+    QTest::qWait(300);
+    QVERIFY(!run.value()->hasEnded());
+
+    if (killWindow) {
+        QFile pidFile(m_home->path() + QStringLiteral("/processor.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t processor = pidFile.readAll().trimmed().toInt();
+        QVERIFY(processor > 0);
+        QCOMPARE(::kill(processor, SIGKILL), 0);
+    } else {
+        QFile(m_release).open(QIODevice::WriteOnly);
+    }
+    QTRY_VERIFY(run.value()->hasEnded());
+    QCOMPARE(run.value()->error(), QString());
+}
+
+void TestConsole::windowThatCannotOpen_data()
+{
+    QTest::addColumn<QByteArray>("terminal"); // empty: no such program
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no such terminal") << QByteArray() << QStringLiteral("was not found");
+    QTest::newRow("terminal fails") << QByteArray("exit 3") << QStringLiteral("ended with status 3");
+    QTest::newRow("terminal returns, no processor") << QByteArray("exit 0") << QStringLiteral("had not started");
+}
+
+void TestConsole::windowThatCannotOpen()
+{
+    QFETCH(QByteArray, terminal);
+    QFETCH(QString, message);
+
+    const QString program = terminal.isEmpty() ? m_home->path() + QStringLiteral("/no-terminal") : writeTerminal(terminal);
+    useWindows(program);
+    auto run = platform::runInConsole(platform::ConsoleTask::batchFile(writeWaitingBatch()), m_work);
+    if (terminal.isEmpty()) {
+        QVERIFY(!run);
+        QVERIFY2(run.error().contains(program) && run.error().contains(message), qPrintable(run.error()));
+        return;
+    }
+    QVERIFY2(run, qPrintable(run.error()));
+    run.value()->setStartupTimeout(std::chrono::milliseconds(300));
+    QTRY_VERIFY(run.value()->hasEnded());
+    QVERIFY2(run.value()->error().contains(message), qPrintable(run.value()->error()));
+    QVERIFY(!QFile::exists(m_ready));
+}
+
+void TestConsole::terminalCommandLine()
+{
+    const QStringList processor = {QStringLiteral("/opt/command.com"), QStringLiteral("--"), QStringLiteral("job.bat")};
+    QCOMPARE(platform::terminalCommand({}, QStringLiteral("job"), processor),
+             (QStringList{"xterm", "-T", "job", "-n", "job", "-e", "/opt/command.com", "--", "job.bat"}));
+    QCOMPARE(platform::terminalCommand({QStringLiteral("konsole"), QStringLiteral("-e")}, QStringLiteral("job"), processor),
+             (QStringList{"konsole", "-e", "/opt/command.com", "--", "job.bat"}));
+
+    qputenv("RIPSTATION_TERMINAL", "gnome-terminal --wait --");
+    QCOMPARE(platform::terminalSetting(), (QStringList{"gnome-terminal", "--wait", "--"}));
+    qunsetenv("RIPSTATION_TERMINAL");
+    m_home->writeFile(QStringLiteral("../terminal"), "# the console's terminal\n\n  konsole -e  \n");
+    QCOMPARE(platform::terminalSetting(), (QStringList{"konsole", "-e"}));
+}
+
+void TestConsole::titleCarriesNoControlCharacters()
+{
+    // An escape in a title could steer the terminal.
+    QCOMPARE(platform::consoleTitle(platform::ConsoleTask::commandLine(QStringLiteral("cdda \x1b]0;x\x07/T 1"))),
+             QStringLiteral("cdda ]0;x/T 1"));
+    const QString title = platform::consoleTitle(platform::ConsoleTask::batchFile(QString(300, u'a')));
+    QCOMPARE(title.size(), 200);
+    QVERIFY(title.endsWith(QStringLiteral("...")));
+}
+
+QTEST_GUILESS_MAIN(TestConsole)
+#include "tst_console.moc"
