@@ -5,12 +5,12 @@
 #
 # Usage: bench/cdda_vs_cdparanoia.sh [BUILD_DIR] [MINUTES] [RUNS]
 #   BUILD_DIR  a build folder holding bin/cdda.exe and bin/mkcdimage
-#              (default /work/main/build); nothing is built here
+#              (default build/ of this checkout); nothing is built here
 #   MINUTES    length of the ripped track (default 10)
 #   RUNS       runs of each program per mode, the best counts (default 3)
 set -euo pipefail
 
-build=${1:-/work/main/build}
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 minutes=${2:-10}
 runs=${3:-3}
 cdda="$build/bin/cdda.exe"

@@ -7,9 +7,14 @@
 # counts. Prints seconds and the ratio l3enc / lame (goal: <= 1.0 within noise).
 #
 # usage: bench/l3enc_vs_lame.sh [build-dir] [runs] [seconds of audio]
+#   build-dir  a build folder holding bin/l3enc.exe (default build/ of this checkout);
+#              nothing is built here
+#   runs       runs of each command, the median counts (default 5)
+#   seconds    length of the generated test WAV (default 180)
+# A command that fails stops the script, so a failed encode is never timed.
 set -euo pipefail
 
-build=${1:-/work/main/build}
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 runs=${2:-5}
 seconds=${3:-180}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,7 +32,10 @@ python3 "$here/l3enc_makewav.py" "$wav" "$seconds"
 timed() {
     local start end
     start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
+    if ! "$@" >/dev/null 2>"$work/stderr"; then
+        echo "failed: $* ($(head -c 300 "$work/stderr"))" >&2
+        return 1
+    fi
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
@@ -60,8 +68,9 @@ echo "ratio l3enc / lame, default quality: $(ratio "$l3" "$la")"
 echo "ratio l3enc / lame, -hq vs -q 2:     $(ratio "$l3hq" "$lahq")"
 echo "ratio l3enc / lame's own default:    $(ratio "$l3" "$own")"
 echo "cost of -hq (l3enc -hq / l3enc):     $(ratio "$l3hq" "$l3")"
-if cmp -s <(tail -c +2000 "$work/a.mp3") <(tail -c +2000 "$work/b.mp3"); then
-    echo "l3enc and lame wrote the same audio frames"
-else
-    echo "l3enc and lame wrote different audio frames"
-fi
+# The Info tags differ (encoder name, settings); the frames after them must not.
+same_frames() {
+    if cmp -s <(tail -c +2000 "$1") <(tail -c +2000 "$2"); then echo same; else echo DIFFERENT; fi
+}
+echo "audio frames, l3enc vs lame, default quality: $(same_frames "$work/a.mp3" "$work/b.mp3")"
+echo "audio frames, l3enc vs lame, -hq vs -q 2:     $(same_frames "$work/c.mp3" "$work/d.mp3")"

@@ -116,7 +116,7 @@ QString helpText()
         "  -dm          mono: a stereo input is mixed down to one channel. Without\n"
         "               it, stereo is encoded as joint stereo and mono stays mono.\n"
         "  -hq          high quality: the encoder's more thorough search (LAME\n"
-        "               quality 2, as lame -h), about a third slower. Without it\n"
+        "               quality 2, as lame -h), about twice the time. Without it\n"
         "               LAME quality 3, the lame command's default.\n"
         "  -crc         a CRC-16 check word in every frame (MPEG error protection),\n"
         "               2 bytes a frame, so that players can detect damaged frames.\n"
