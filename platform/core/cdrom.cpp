@@ -206,6 +206,14 @@ QStringList presentOpticalDevices()
     return devices;
 }
 
+QString msfText(qint64 sectors)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(sectors / (60 * kSectorsPerSecond), 2, 10, QChar(u'0'))
+        .arg(sectors / kSectorsPerSecond % 60, 2, 10, QChar(u'0'))
+        .arg(sectors % kSectorsPerSecond, 2, 10, QChar(u'0'));
+}
+
 bool isDiscImageName(const QString &path)
 {
     return path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive)

@@ -10,6 +10,13 @@ struct _CdIo; // libcdio's disc handle (CdIo_t)
 
 namespace platform::cdrom {
 
+constexpr int kSectorBytes = 2352;    // one raw sector: 588 stereo 16-bit sample frames
+constexpr int kSectorsPerSecond = 75; // sectors, or "frames" of a disc position
+
+// "mm:ss:ff" of a sector count, as CD tools and CUE sheets write positions
+// and lengths.
+QString msfText(qint64 sectors);
+
 // What a CD-ROM drive holds, read from the table of contents of the disc in a
 // device (/dev/sr0) or of a disc image (.cue, .toc, .nrg). No disc, no such
 // device or an unreadable image read as an empty drive; nothing here blocks

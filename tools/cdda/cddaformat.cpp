@@ -67,14 +67,6 @@ QByteArray wavHeader(quint32 dataBytes)
     return h;
 }
 
-QString msfText(qint64 sectors)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(sectors / (60 * kSectorsPerSecond), 2, 10, QChar(u'0'))
-        .arg(sectors / kSectorsPerSecond % 60, 2, 10, QChar(u'0'))
-        .arg(sectors % kSectorsPerSecond, 2, 10, QChar(u'0'));
-}
-
 QString sizeText(qint64 bytes)
 {
     return QStringLiteral("%1 bytes (%2 MB)").arg(grouped(bytes)).arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);

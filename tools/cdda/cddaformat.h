@@ -1,21 +1,21 @@
 #pragma once
 
+#include "cdrom.h"
+
 #include <QByteArray>
 #include <QString>
 
 // The texts and bytes cdda.exe writes, as pure functions.
 namespace cdda {
 
-constexpr int kSectorBytes = 2352; // one audio sector: 588 stereo 16-bit frames
-constexpr int kSectorsPerSecond = 75;
+using platform::cdrom::kSectorBytes;
+using platform::cdrom::kSectorsPerSecond;
+using platform::cdrom::msfText;
 constexpr int kWavHeaderBytes = 44;
 
 // The 44-byte RIFF WAVE header of a 44,100 Hz 16-bit stereo file holding
 // `dataBytes` bytes of samples.
 QByteArray wavHeader(quint32 dataBytes);
-
-// "mm:ss:ff" of a sector count (75 frames to a second).
-QString msfText(qint64 sectors);
 
 // "42,336,044 bytes (40.4 MB)"; a megabyte is 1,048,576 bytes.
 QString sizeText(qint64 bytes);

@@ -170,7 +170,7 @@ QString specProblem(const ImageSpec &spec)
         total += t.sectors;
     }
     if (total >= 100LL * 60 * kSectorsPerSecond)
-        return QStringLiteral("the disc would last %1, longer than 99:59:74").arg(cueTime(total));
+        return QStringLiteral("the disc would last %1, longer than 99:59:74").arg(platform::cdrom::msfText(total));
     for (const QString &text : {spec.title, spec.volumeLabel}) {
         for (const QChar c : text) {
             if (c == u'"' || c.unicode() < 0x20 || c.unicode() > 0x7e)
@@ -190,14 +190,6 @@ qint64 trackStart(const ImageSpec &spec, int number)
     return start;
 }
 
-QString cueTime(qint64 sectors)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(sectors / (60 * kSectorsPerSecond), 2, 10, QChar(u'0'))
-        .arg(sectors / kSectorsPerSecond % 60, 2, 10, QChar(u'0'))
-        .arg(sectors % kSectorsPerSecond, 2, 10, QChar(u'0'));
-}
-
 QString cueText(const QString &binName, const ImageSpec &spec)
 {
     QString text = QStringLiteral("REM Synthetic disc written by mkcdimage\n");
@@ -208,7 +200,7 @@ QString cueText(const QString &binName, const ImageSpec &spec)
         const bool data = spec.tracks.at(i).kind == TrackKind::Data;
         text += QStringLiteral("  TRACK %1 %2\n").arg(i + 1, 2, 10, QChar(u'0'))
                     .arg(data ? QStringLiteral("MODE1/2352") : QStringLiteral("AUDIO"));
-        text += QStringLiteral("    INDEX 01 %1\n").arg(cueTime(trackStart(spec, i + 1)));
+        text += QStringLiteral("    INDEX 01 %1\n").arg(platform::cdrom::msfText(trackStart(spec, i + 1)));
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cdrom.h"
 #include "result.h"
 
 #include <QByteArray>
@@ -11,9 +12,9 @@
 // compute the PCM any rip of any track must give without reading the image.
 namespace cdimage {
 
-constexpr int kSectorBytes = 2352;     // one raw CD sector
+using platform::cdrom::kSectorBytes;
+using platform::cdrom::kSectorsPerSecond;
 constexpr int kFramesPerSector = 588;  // stereo sample frames in an audio sector
-constexpr int kSectorsPerSecond = 75;
 constexpr int kMaxTracks = 99;
 constexpr int kMinDataSectors = 18;    // room for the volume descriptors at 16 and 17
 
@@ -56,9 +57,6 @@ QString specProblem(const ImageSpec &spec);
 
 // First sector of track `number` (from 1) on the disc.
 qint64 trackStart(const ImageSpec &spec, int number);
-
-// "mm:ss:ff" of a sector count, as CUE sheets write positions.
-QString cueTime(qint64 sectors);
 
 // The CUE sheet of the image whose data file is `binName`.
 QString cueText(const QString &binName, const ImageSpec &spec);
