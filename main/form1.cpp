@@ -3,6 +3,7 @@
 #include "bitrates.h"
 #include "config.h"
 #include "designfont.h"
+#include "designstyle.h"
 #include "launch.h"
 #include "messagebox.h"
 #include "sscommand.h"
@@ -78,6 +79,7 @@ Form1::Form1(QWidget *parent)
     client->setFixedSize(twips::size(4575, 3810));
     setCentralWidget(client);
     createControls(client);
+    useDesignStyle();
     setFocusOrder();
     m_listtrack->setFocus();
 
@@ -142,18 +144,26 @@ void Form1::createControls(QWidget *client)
 
     m_label1 = place(new QLabel(QStringLiteral(" Choose Track(s)"), client), QStringLiteral("Label1"),
                      twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
-    m_label1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    // A single black line round it. Drawn by a style sheet: a plain frame
+    // would take the text's blue.
+    m_label1->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 192); background-color: rgb(224, 224, 224);"
+                                           " border: 1px solid black; }"));
+    m_label1->setIndent(0); // the caption's leading blank is its margin
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_label1->setAutoFillBackground(true);
-    // A plain frame is drawn in the window-text colour, so the blue text
-    // takes the text role and leaves the border black.
-    QPalette labelColours = m_label1->palette();
-    labelColours.setColor(QPalette::Window, QColor(224, 224, 224));
-    labelColours.setColor(QPalette::WindowText, Qt::black);
-    labelColours.setColor(QPalette::Text, QColor(0, 0, 192));
-    m_label1->setPalette(labelColours);
-    m_label1->setForegroundRole(QPalette::Text);
-    m_label1->setBuddy(m_listtrack); // names the list for screen readers
+    // The label names the list for screen readers. A list view takes its
+    // accessible name only from its own property, not from a label's buddy.
+    m_label1->setBuddy(m_listtrack);
+    m_listtrack->setAccessibleName(m_label1->text().trimmed());
+}
+
+void Form1::useDesignStyle()
+{
+    // The frames' titles sit on their lines and Begin has a flat grey face,
+    // as the layout was drawn for.
+    auto *style = new DesignStyle;
+    style->setParent(this);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_frame1, m_frame2, m_frame4, m_cmdstart})
+        control->setStyle(style);
 }
 
 void Form1::setFocusOrder()

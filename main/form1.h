@@ -69,6 +69,7 @@ protected:
 
 private:
     void createControls(QWidget *client);
+    void useDesignStyle();
     void setFocusOrder();
     void placeClientArea();
     void showMessage(const QString &text);

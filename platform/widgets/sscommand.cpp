@@ -123,23 +123,9 @@ QSize SSCommand::minimumSizeHint() const
 void SSCommand::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRect whole = rect();
-    painter.fillRect(whole, palette().color(QPalette::Button));
-    painter.setPen(Qt::black);
-    painter.drawRect(whole.adjusted(0, 0, -1, -1));
-
-    // Pressed, the face sinks: a thin shadow at the top left, the contents
-    // one pixel down and right.
-    const QRect face = whole.adjusted(kOutline, kOutline, -kOutline, -kOutline);
+    const QRect face = rect().adjusted(kOutline, kOutline, -kOutline, -kOutline);
     const bool pressed = isDown() || isChecked();
-    QPoint shift;
-    if (pressed) {
-        painter.fillRect(QRect(face.topLeft(), QSize(face.width(), 1)), bevel::kShadow);
-        painter.fillRect(QRect(face.topLeft(), QSize(1, face.height())), bevel::kShadow);
-        shift = QPoint(1, 1);
-    } else {
-        bevel::draw(painter, face, kBevel, true);
-    }
+    const QPoint shift = bevel::drawButtonFace(painter, rect(), palette().color(QPalette::Button), pressed);
 
     if (!icon().isNull()) {
         const QRect picture = pictureRect().translated(shift);

@@ -8,17 +8,17 @@
 
 namespace {
 
-// Screen readers hear a panel as its caption: a static text, or a group
-// when other controls lie on it.
+// Screen readers hear a panel by its caption: a pane, or a group when
+// other controls lie on it.
 class AccessiblePanel : public QAccessibleWidget
 {
 public:
-    explicit AccessiblePanel(SSPanel *panel) : QAccessibleWidget(panel, QAccessible::StaticText) {}
+    explicit AccessiblePanel(SSPanel *panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
 
     QAccessible::Role role() const override
     {
         return panel()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly) ? QAccessible::Grouping
-                                                                                    : QAccessible::StaticText;
+                                                                                    : QAccessible::Pane;
     }
 
     QString text(QAccessible::Text t) const override

@@ -1,8 +1,9 @@
 // The main window: its start, focus and end checks on the configuration,
-// the activation sweep, the size rule, its layout and focus order, and the
-// CD player.
+// the activation sweep, the size rule, its layout, faces and colours, focus
+// order, access keys and accessible names, and the CD player.
 #include "form1.h"
 
+#include "designfont.h"
 #include "messagebox.h"
 #include "settingsfiles.h"
 #include "sscommand.h"
@@ -10,6 +11,7 @@
 #include "twips.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -30,6 +32,7 @@
 #include <QRegularExpression>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 class TestForm1 : public QObject
@@ -55,7 +58,13 @@ private Q_SLOTS:
     void layout_data();
     void layout();
     void captionsFit();
+    void designFaces_data();
+    void designFaces();
+    void colours();
     void focusOrder();
+    void accessKeys();
+    void accessibleNames_data();
+    void accessibleNames();
     void trackList();
     void cdPlayer();
 
@@ -400,9 +409,18 @@ namespace {
 struct Caption
 {
     QString text;
-    QRect room;
+    QRect room; // in the control's coordinates
     int flags = Qt::AlignLeft | Qt::AlignVCenter;
 };
+
+int labelIndent(const QLabel *label)
+{
+    // As QLabel works it out: without an indent of its own, half an "x"
+    // when it has a frame.
+    if (label->indent() >= 0)
+        return label->indent();
+    return label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+}
 
 // The caption a control shows and the room its style gives it.
 Caption captionOf(QWidget *control)
@@ -414,15 +432,18 @@ Caption captionOf(QWidget *control)
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
         if (qobject_cast<QRadioButton *>(button))
-            contents = QStyle::SE_RadioButtonContents;
-        else if (qobject_cast<QCheckBox *>(button))
-            contents = QStyle::SE_CheckBoxContents;
-        return {button->text(), style->subElementRect(contents, &option, button)};
+            return {button->text(), style->subElementRect(QStyle::SE_RadioButtonContents, &option, button)};
+        if (qobject_cast<QCheckBox *>(button))
+            return {button->text(), style->subElementRect(QStyle::SE_CheckBoxContents, &option, button)};
+        return {button->text(), style->subElementRect(QStyle::SE_PushButtonContents, &option, button),
+                Qt::AlignCenter};
     }
-    if (auto *label = qobject_cast<QLabel *>(control))
-        return {label->text(), label->contentsRect()};
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        const int margin = label->margin();
+        return {label->text(), label->contentsRect().adjusted(margin + labelIndent(label), margin, -margin, -margin),
+                int(label->alignment())};
+    }
     if (auto *group = qobject_cast<QGroupBox *>(control)) {
         QStyleOptionGroupBox option;
         option.initFrom(group);
@@ -435,26 +456,158 @@ Caption captionOf(QWidget *control)
     return {};
 }
 
+// The part of the control not hidden by the edges of the controls it lies
+// in, up to the client area.
+QRect visiblePart(QWidget *control, QWidget *client)
+{
+    QRect visible = control->rect();
+    for (QWidget *holder = control->parentWidget(); holder; holder = holder->parentWidget()) {
+        visible &= QRect(control->mapFrom(holder, QPoint(0, 0)), holder->size());
+        if (holder == client)
+            break;
+    }
+    return visible;
+}
+
+// The pixels a one-line caption inks when laid out as `layout` says.
+QRect inkOf(const QFontMetrics &metrics, const QString &caption, const QRect &layout)
+{
+    QString shown = caption;
+    shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return metrics.tightBoundingRect(shown).translated(layout.left(), layout.top() + metrics.ascent());
+}
+
 } // namespace
 
 void TestForm1::captionsFit()
 {
     Form1 form;
-    int checked = 0;
-    for (QWidget *control : form.centralWidget()->findChildren<QWidget *>()) {
+    QWidget *client = form.centralWidget();
+    QStringList checked;
+    for (QWidget *control : client->findChildren<QWidget *>()) {
         const Caption caption = captionOf(control);
         if (caption.text.isEmpty())
             continue;
-        const QRect needed =
-            control->fontMetrics().boundingRect(caption.room, caption.flags | Qt::TextShowMnemonic, caption.text);
-        QVERIFY2(needed.width() <= caption.room.width() && needed.height() <= caption.room.height(),
+        const QFontMetrics metrics = control->fontMetrics();
+        const QRect layout = metrics.boundingRect(caption.room, caption.flags | Qt::TextShowMnemonic, caption.text);
+        QVERIFY2(caption.room.contains(layout),
                  qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
                                 .arg(control->objectName(), caption.text)
-                                .arg(needed.width()).arg(needed.height())
+                                .arg(layout.width()).arg(layout.height())
                                 .arg(caption.room.width()).arg(caption.room.height())));
-        ++checked;
+        // Nor may the edge of what it lies in hide any of it: Frame1 reaches
+        // above the client area.
+        const QRect ink = caption.text.contains(u'\n') ? layout : inkOf(metrics, caption.text, layout);
+        QVERIFY2(visiblePart(control, client).contains(ink),
+                 qPrintable(QStringLiteral("%1 \"%2\" is partly hidden").arg(control->objectName(), caption.text)));
+        checked.append(control->objectName());
     }
-    QCOMPARE(checked, 18); // 11 bitrates, wait, Begin, 2 commands, Label1, 2 frame titles
+    // Every control with a caption: the eleven bitrates, the frame titles,
+    // the labels and buttons.
+    checked.sort();
+    QCOMPARE(checked, (QStringList{"Frame1", "Frame4", "Label1", "br1", "br10", "br11", "br2", "br3", "br4", "br5",
+                                   "br6", "br7", "br8", "br9", "cmdplay", "cmdstart", "cmdtest", "wait"}));
+
+    // The longest track entry, beside the scroll bar.
+    auto *list = form.findChild<QListWidget *>(QStringLiteral("Listtrack"));
+    const QRect entry = list->visualItemRect(list->item(29));
+    QVERIFY(list->fontMetrics().horizontalAdvance(list->item(29)->text()) <= entry.width());
+}
+
+void TestForm1::designFaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("designFamily");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("Label1") << "Label1" << "Arial" << 8.25 << false;
+    QTest::newRow("cmdstart") << "cmdstart" << "Revel Medium" << 18.0 << true;
+    QTest::newRow("Frame4") << "Frame4" << "MS Sans Serif" << 8.25 << true;
+    QTest::newRow("Frame1") << "Frame1" << "MS Sans Serif" << 9.75 << false;
+    QTest::newRow("br11") << "br11" << "MS Sans Serif" << 8.25 << false;
+    QTest::newRow("wait") << "wait" << "MS Sans Serif" << 8.25 << false;
+    QTest::newRow("Listtrack") << "Listtrack" << "MS Sans Serif" << 8.25 << false;
+    QTest::newRow("cmdtest") << "cmdtest" << "MS Sans Serif" << 9.75 << true;
+    QTest::newRow("cmdplay") << "cmdplay" << "MS Sans Serif" << 9.75 << true;
+}
+
+void TestForm1::designFaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, designFamily);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    Form1 form;
+    const QWidget *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    const QFont expected = designFont(designFamily, points, bold);
+    QCOMPARE(control->font().family(), expected.family());
+    QCOMPARE(control->font().pixelSize(), expected.pixelSize());
+    QCOMPARE(control->font().bold(), bold);
+    QCOMPARE(control->font().stretch(), expected.stretch());
+    if (const auto *command = qobject_cast<const SSCommand *>(control)) {
+        QVERIFY(!command->icon().isNull());
+        QCOMPARE(command->iconSize(), QSize(32, 32));
+        QCOMPARE(command->icon().availableSizes().value(0), QSize(32, 32));
+    }
+}
+
+namespace {
+
+const QColor kGrey(192, 192, 192);
+
+QImage renderOf(QWidget *widget)
+{
+    return widget->grab().toImage();
+}
+
+bool any(const QImage &image, const std::function<bool(QColor)> &test)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test(image.pixelColor(x, y)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+void TestForm1::colours()
+{
+    Form1 form;
+    const auto control = [&form](const char *name) { return form.findChild<QWidget *>(QLatin1String(name)); };
+    QCOMPARE(renderOf(form.centralWidget()).pixelColor(2, 2), kGrey);
+
+    // Blue text on light grey, in a black line.
+    QWidget *label1 = control("Label1");
+    const QImage label = renderOf(label1);
+    QCOMPARE(label.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(label.pixelColor(label.width() - 1, label.height() - 1), QColor(Qt::black));
+    QCOMPARE(label.pixelColor(2, label.height() - 2), QColor(224, 224, 224));
+    QVERIFY(any(label, [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; }));
+    QVERIFY(!any(label, [](QColor c) { return c.red() > c.blue() + 10 || c.green() > c.blue() + 10; }));
+
+    // Begin: a flat grey face inside its outline and bevel, in the raised
+    // panel behind it.
+    QWidget *begin = control("cmdstart");
+    const QImage face = renderOf(begin);
+    QCOMPARE(face.pixelColor(0, face.height() / 2), QColor(Qt::black));
+    QCOMPARE(face.pixelColor(1, 1), QColor(Qt::white));
+    QCOMPARE(face.pixelColor(4, 4), kGrey);
+    QCOMPARE(face.pixelColor(face.width() - 5, face.height() - 5), kGrey);
+    const QImage panel = renderOf(control("SSPanel1"));
+    QCOMPARE(panel.pixelColor(0, 0), QColor(Qt::white));
+    QCOMPARE(panel.pixelColor(panel.width() - 1, panel.height() - 1), QColor(128, 128, 128));
+
+    // The frame's line runs through its title, clear of the first button
+    // under it.
+    QWidget *frame1 = control("Frame1");
+    const QImage frame = renderOf(frame1);
+    int line = 0;
+    while (line < frame.height() && frame.pixelColor(0, line) == kGrey)
+        ++line;
+    QVERIFY2(line > 0 && line < frame1->fontMetrics().height(), qPrintable(QString::number(line)));
+    QVERIFY(line + 1 < control("br11")->y());
 }
 
 void TestForm1::focusOrder()
@@ -477,6 +630,54 @@ void TestForm1::focusOrder()
     const QWidget *begin = form.findChild<QWidget *>(QStringLiteral("cmdstart"));
     QCOMPARE(client->childAt(begin->geometry().center()), begin);
     QCOMPARE(client->childAt(begin->geometry().topLeft() - QPoint(2, 2))->objectName(), QStringLiteral("SSPanel1"));
+}
+
+void TestForm1::accessKeys()
+{
+    writeStartupFile(settings::kConfigFileName, configFile());
+    writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
+    Form1 form;
+    QVERIFY(form.lblstartck());
+    showAndActivate(form);
+    auto *begin = form.findChild<QPushButton *>(QStringLiteral("cmdstart"));
+    QSignalSpy beginClicked(begin, &QPushButton::clicked);
+    QTest::keyClick(&form, Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(beginClicked.count(), 1);
+
+    auto *about = form.findChild<QAction *>(QStringLiteral("mnuabout"));
+    QSignalSpy aboutTriggered(about, &QAction::triggered);
+    QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(aboutTriggered.count(), 1);
+}
+
+void TestForm1::accessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::newRow("track list, named by its label") << "Listtrack" << int(QAccessible::List) << "Choose Track(s)";
+    QTest::newRow("Begin") << "cmdstart" << int(QAccessible::Button) << ">Begin";
+    QTest::newRow("Win CD-Player") << "cmdplay" << int(QAccessible::Button) << "Win CD-Player";
+    QTest::newRow("Track Info") << "cmdtest" << int(QAccessible::Button) << "Track Info";
+    QTest::newRow("panel behind Begin") << "SSPanel1" << int(QAccessible::Pane) << "";
+    QTest::newRow("bitrate group") << "Frame1" << int(QAccessible::Grouping) << "Bitrate";
+    QTest::newRow("a bitrate") << "br11" << int(QAccessible::RadioButton) << "256,000";
+    QTest::newRow("check box") << "wait" << int(QAccessible::CheckBox) << "Edit WAV files between ripping and encoding";
+    QTest::newRow("command line frame") << "Frame4" << int(QAccessible::Grouping) << "Command Line last used";
+}
+
+void TestForm1::accessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QString, accessibleName);
+    Form1 form;
+    QWidget *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(accessible);
+    QCOMPARE(int(accessible->role()), role);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
 }
 
 void TestForm1::trackList()

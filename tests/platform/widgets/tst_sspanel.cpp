@@ -111,7 +111,7 @@ void TestSSPanel::accessible()
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&panel);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("CDDA's Location"));
-    QCOMPARE(accessible->role(), QAccessible::StaticText);
+    QCOMPARE(accessible->role(), QAccessible::Pane);
 
     new QLabel(QStringLiteral("on the panel"), &panel);
     QCOMPARE(accessible->role(), QAccessible::Grouping);
