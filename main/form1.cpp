@@ -50,6 +50,17 @@ QFont sansSerif(double points, bool bold = false)
     return designFont(QStringLiteral("MS Sans Serif"), points, bold);
 }
 
+// The configuration as far as `lines`, or the message to show. Line 1
+// decides first: a configuration without a CDDA folder is one that setup has
+// not completed, whatever follows it.
+platform::Result<ConfigRecord> readCompletedConfig(int lines)
+{
+    const platform::Result<ConfigRecord> firstLine = readConfig(1);
+    if (firstLine && firstLine->cddapath.isEmpty())
+        return platform::Result<ConfigRecord>::failure(kRunSetupFirst);
+    return readConfig(lines);
+}
+
 } // namespace
 
 // The icons are compiled into this library; a static library's resources
@@ -217,18 +228,11 @@ qint16 Form1::selectedBitrateCode() const
 
 bool Form1::lblstartck()
 {
-    // Line 1 decides first: a configuration without a CDDA folder is one
-    // that setup has not completed, whatever follows it.
     if (!configExists()) {
         showMessage(kRunSetupFirst);
         return false;
     }
-    const platform::Result<ConfigRecord> firstLine = readConfig(1);
-    if (firstLine && firstLine->cddapath.isEmpty()) {
-        showMessage(kRunSetupFirst);
-        return false;
-    }
-    const platform::Result<ConfigRecord> config = readConfig();
+    const platform::Result<ConfigRecord> config = readCompletedConfig(kConfigLines);
     if (!config) {
         showMessage(config.error());
         return false;
@@ -239,18 +243,9 @@ bool Form1::lblstartck()
 
 void Form1::lblfocus()
 {
-    if (!configExists()) {
-        showMessage(kRunSetupFirst);
-        endProgram();
-        return;
-    }
-    const platform::Result<ConfigRecord> firstLine = readConfig(1);
-    if (firstLine && firstLine->cddapath.isEmpty()) {
-        showMessage(kRunSetupFirst);
-        endProgram();
-        return;
-    }
-    if (const platform::Result<ConfigRecord> config = readConfig(5); !config) {
+    const platform::Result<ConfigRecord> config =
+        configExists() ? readCompletedConfig(5) : platform::Result<ConfigRecord>::failure(kRunSetupFirst);
+    if (!config) {
         showMessage(config.error());
         endProgram();
     }
@@ -262,13 +257,7 @@ void Form1::lblEndck()
         endProgram();
         return;
     }
-    const platform::Result<ConfigRecord> firstLine = readConfig(1);
-    if (firstLine && firstLine->cddapath.isEmpty()) {
-        showMessage(kRunSetupFirst);
-        endProgram();
-        return;
-    }
-    platform::Result<ConfigRecord> config = readConfig();
+    platform::Result<ConfigRecord> config = readCompletedConfig(kConfigLines);
     if (!config) {
         showMessage(config.error());
         endProgram();

@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include "pixels.h"
+
 #include <QTest>
 #include <QTimer>
 #include <QRegularExpression>
@@ -561,15 +563,6 @@ QImage renderOf(QWidget *widget)
     return widget->grab().toImage();
 }
 
-bool any(const QImage &image, const std::function<bool(QColor)> &test)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (test(image.pixelColor(x, y)))
-                return true;
-    return false;
-}
-
 } // namespace
 
 void TestForm1::colours()
@@ -584,8 +577,8 @@ void TestForm1::colours()
     QCOMPARE(label.pixelColor(0, 0), QColor(Qt::black));
     QCOMPARE(label.pixelColor(label.width() - 1, label.height() - 1), QColor(Qt::black));
     QCOMPARE(label.pixelColor(2, label.height() - 2), QColor(224, 224, 224));
-    QVERIFY(any(label, [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; }));
-    QVERIFY(!any(label, [](QColor c) { return c.red() > c.blue() + 10 || c.green() > c.blue() + 10; }));
+    QVERIFY(anyPixel(label, [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; }));
+    QVERIFY(!anyPixel(label, [](QColor c) { return c.red() > c.blue() + 10 || c.green() > c.blue() + 10; }));
 
     // Begin: a flat grey face inside its outline and bevel, in the raised
     // panel behind it.

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
+#include "pixels.h"
+
 #include <QTest>
 
 class TestDesignStyle : public QObject
@@ -23,13 +25,6 @@ private Q_SLOTS:
 namespace {
 
 const QColor kFace(192, 192, 192);
-
-QImage render(QWidget &widget)
-{
-    QImage image(widget.size(), QImage::Format_RGB32);
-    widget.render(&image);
-    return image;
-}
 
 // The left edge of the darkest pixels: where the caption is drawn.
 int captionLeft(const QImage &image)
@@ -69,10 +64,10 @@ void TestDesignStyle::pushButton()
     QPalette palette = button.palette();
     palette.setColor(QPalette::Button, kFace);
     button.setPalette(palette);
-    const int upLeft = captionLeft(render(button));
+    const int upLeft = captionLeft(renderWidget(button));
 
     button.setDown(down);
-    const QImage image = render(button);
+    const QImage image = renderWidget(button);
     QCOMPARE(image.pixelColor(0, 15), QColor(Qt::black));
     QCOMPARE(image.pixelColor(1, 1), topLeft);
     QCOMPARE(image.pixelColor(58, 28), bottomRight);
@@ -86,7 +81,7 @@ void TestDesignStyle::groupBoxTitleOnItsLine()
     QGroupBox box(QStringLiteral("Bitrate"));
     box.setStyle(&style);
     box.resize(80, 60);
-    const QImage image = render(box);
+    const QImage image = renderWidget(box);
     QStyleOptionGroupBox option;
     option.initFrom(&box);
     option.text = box.title();

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QSignalSpy>
+#include "pixels.h"
+
 #include <QTest>
 
 class TestSSCommand : public QObject
@@ -26,22 +28,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-QImage render(QWidget &widget)
-{
-    QImage image(widget.size(), QImage::Format_RGB32);
-    widget.render(&image);
-    return image;
-}
-
-bool containsColour(const QImage &image, const QRect &area, const QColor &colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
-    return false;
-}
 
 } // namespace
 
@@ -109,14 +95,14 @@ void TestSSCommand::bevelAndCaptionColour()
     button.setPalette(face);
     button.setCaptionColor(QColor(255, 255, 0));
 
-    const QImage up = render(button);
+    const QImage up = renderWidget(button);
     QCOMPARE(up.pixelColor(0, 0), QColor(Qt::black));            // outline
     QCOMPARE(up.pixelColor(1, 1), bevel::kHighlight);            // lit top left
     QCOMPARE(up.pixelColor(98, 38), bevel::kShadow);             // shaded bottom right
     QVERIFY(containsColour(up, button.captionRect(), QColor(255, 255, 0)));
 
     button.setDown(true);
-    const QImage down = render(button);
+    const QImage down = renderWidget(button);
     QCOMPARE(down.pixelColor(1, 1), bevel::kShadow);             // sunk
     QCOMPARE(down.pixelColor(98, 38), QColor(192, 192, 192));
 }
@@ -157,7 +143,7 @@ void TestSSCommand::captionBesidePicture()
     QVERIFY(area.contains(button.pictureRect()));
     QVERIFY(area.contains(button.captionRect()));
     QVERIFY(!button.pictureRect().intersects(button.captionRect()));
-    QVERIFY(containsColour(render(button), button.pictureRect(), Qt::red));
+    QVERIFY(containsColour(renderWidget(button), button.pictureRect(), Qt::red));
 
     button.setPicturePosition(SSCommand::PictureAbove);
     QVERIFY(button.captionRect().top() > button.pictureRect().bottom());

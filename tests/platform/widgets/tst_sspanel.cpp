@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
+#include "pixels.h"
+
 #include <QTest>
 
 class TestSSPanel : public QObject
@@ -23,22 +25,6 @@ private Q_SLOTS:
 namespace {
 
 const QColor kFace(192, 192, 192);
-
-QImage render(QWidget &widget)
-{
-    QImage image(widget.size(), QImage::Format_RGB32);
-    widget.render(&image);
-    return image;
-}
-
-bool containsColour(const QImage &image, const QRect &area, const QColor &colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
-    return false;
-}
 
 } // namespace
 
@@ -64,7 +50,7 @@ void TestSSPanel::bevel()
     panel.resize(65, 25);
     panel.setOuterBevel(SSPanel::Bevel(outerBevel));
     panel.setBevelWidth(width);
-    const QImage image = render(panel);
+    const QImage image = renderWidget(panel);
     QCOMPARE(image.pixelColor(width - 1, width - 1), topLeft);
     QCOMPARE(image.pixelColor(65 - width, 25 - width), bottomRight);
     QCOMPARE(image.pixelColor(width + 1, width + 1), kFace);
@@ -97,7 +83,7 @@ void TestSSPanel::captionLettering()
     bold.setStyleStrategy(QFont::NoAntialias); // whole pixels in the caption's colours
     panel.setFont(bold);
 
-    const QImage image = render(panel);
+    const QImage image = renderWidget(panel);
     const QRect inside = panel.captionRect();
     QVERIFY(containsColour(image, inside, QColor(0, 0, 128)));
     QCOMPARE(containsColour(image, inside, bevel::kHighlight), highlight);
