@@ -142,8 +142,12 @@ Result<qint16> Reader::readInt16()
     return qint16(v);
 }
 
-Status writeFileAtomically(const QString &path, const QByteArray &content)
+Status writeFileAtomically(const QString &givenPath, const QByteArray &content)
 {
+    // A settings file that is a link to one kept elsewhere stays a link: the
+    // file it points at is the one replaced.
+    const QFileInfo given(givenPath);
+    const QString path = given.isSymLink() && given.exists() ? given.canonicalFilePath() : givenPath;
     // Written by hand rather than with QSaveFile, which commits a file cut
     // short when the disk fills in the middle of a write.
     const auto failure = [&](int error) {

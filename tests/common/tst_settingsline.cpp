@@ -129,6 +129,15 @@ void TestSettingsLine::atomicRewrite()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\"new\"\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.cfg")});
+
+    // A settings file linked to one kept elsewhere stays linked.
+    const QString link = dir.filePath(QStringLiteral("linked.cfg"));
+    QVERIFY(QFile::link(path, link));
+    QVERIFY(settings::writeFileAtomically(link, "\"through the link\"\r\n"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\"through the link\"\r\n"));
 }
 
 void TestSettingsLine::rewriteThatCannotHappenKeepsTheOldFile()
