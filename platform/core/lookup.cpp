@@ -87,6 +87,10 @@ bool matchesDosPattern(const QString &name, const QString &pattern)
 {
     if (pattern.isEmpty() || name.startsWith(u'.'))
         return false;
+    // As in DOS, a name without an extension has an empty one: "*.*" and
+    // "readme.*" match "readme".
+    if (pattern.endsWith(QLatin1String(".*")) && !name.contains(u'.'))
+        return matchesDosPattern(name, pattern.chopped(2));
     QString expression;
     for (const QChar c : pattern) {
         if (c == u'*')

@@ -56,6 +56,7 @@ void TestDosDrives::init()
     m_home->writeFile(QStringLiteral("Music/Album One/song.wav"), "x");
     m_home->writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "x");
     m_home->writeFile(QStringLiteral("windows/temp/.hidden.wav"), "x");
+    m_home->writeFile(QStringLiteral("windows/temp/readme"), "x");
     QDir(m_home->driveC()).mkpath(QStringLiteral("windows/temp/folder.wav"));
     QVERIFY(QDir::setCurrent(m_home->driveC()));
     QVERIFY(platform::setCurrentDrive(u'c'));
@@ -245,6 +246,8 @@ void TestDosDrives::wildcards_data()
     QTest::newRow("star") << "c:\\windows\\temp\\*.wav" << "tmpfil1.wav";
     QTest::newRow("question mark, any case") << "c:\\WINDOWS\\TEMP\\TMPFIL?.WAV" << "tmpfil1.wav";
     QTest::newRow("no match") << "c:\\windows\\temp\\*.mp3" << "";
+    QTest::newRow("star dot star: names without extension too") << "c:\\windows\\temp\\r*.*" << "readme";
+    QTest::newRow("empty extension") << "c:\\windows\\temp\\README.*" << "readme";
     QTest::newRow("fixed disk holds no tracks") << "c:*.cda" << "";
     QTest::newRow("unknown drive") << "x:\\*.*" << "";
 }
