@@ -12,13 +12,17 @@ namespace {
 constexpr int mpeg1Kbps[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 constexpr int mpeg2Kbps[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
 constexpr int mpeg1Rates[] = {32000, 44100, 48000};
-constexpr int mpeg2Rates[] = {8000, 11025, 12000, 16000, 22050, 24000}; // 2.5 and 2
+constexpr int mpeg2Rates[] = {16000, 22050, 24000};
+constexpr int mpeg25Rates[] = {8000, 11025, 12000};
+constexpr int mpeg25LameMaxKbps = 64;
 
 template <std::size_t N>
 bool holds(const int (&table)[N], int value)
 {
     return std::find(std::begin(table), std::end(table), value) != std::end(table);
 }
+
+bool mpeg25Carries(int kbps) { return holds(mpeg2Kbps, kbps) && kbps <= mpeg25LameMaxKbps; }
 
 } // namespace
 
@@ -55,6 +59,8 @@ int nearestCarryingSampleRate(int kbps, int inputRate)
         candidates.append({std::begin(mpeg1Rates), std::end(mpeg1Rates)});
     if (mpeg2Carries(kbps))
         candidates.append({std::begin(mpeg2Rates), std::end(mpeg2Rates)});
+    if (mpeg25Carries(kbps))
+        candidates.append({std::begin(mpeg25Rates), std::end(mpeg25Rates)});
     int best = 0;
     for (const int rate : std::as_const(candidates)) {
         // On a tie the higher rate wins: it keeps more of the signal.

@@ -32,6 +32,9 @@ platform::Status checkInput(const EncodeRequest &request)
         return failure(request.inputName, QStringLiteral("no such file"));
     if (info.isDir())
         return failure(request.inputName, QStringLiteral("is a folder, not a WAV file"));
+    // Opening a pipe would wait for a writer, deaf to CTRL-C.
+    if (!info.isFile())
+        return failure(request.inputName, QStringLiteral("is not an ordinary file (a device or a pipe), not a WAV file"));
     return platform::success();
 }
 
@@ -50,6 +53,10 @@ platform::Status checkOutput(const EncodeRequest &request)
     if (info.exists()) {
         if (info.canonicalFilePath() == QFileInfo(request.inputPath).canonicalFilePath())
             return failure(request.outputName, QStringLiteral("is the input file itself; name another MP3 file"));
+        // Renaming the finished file over a device or a pipe would replace it.
+        if (!info.isFile())
+            return failure(request.outputName,
+                           QStringLiteral("is not an ordinary file (a device or a pipe); name the MP3 file to write"));
         if (!info.isWritable())
             return failure(request.outputName, QStringLiteral("is read-only; it is left as it is"));
     }

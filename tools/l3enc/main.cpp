@@ -60,8 +60,18 @@ public:
             return;
         m_shownAt = m_clock.elapsed();
         std::fputs(qPrintable(u'\r' + l3enc::progressLine(done / total, speed())), stdout);
+        m_lineOpen = !last;
         if (last)
             std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+    // Ends a bar left half way, so that a message after it starts on a line of its own.
+    void end()
+    {
+        if (m_lineOpen)
+            std::fputc('\n', stdout);
+        m_lineOpen = false;
         std::fflush(stdout);
     }
 
@@ -81,6 +91,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_shownAt = -1000;
     double m_done = 0.0;
+    bool m_lineOpen = false;
 };
 
 } // namespace
@@ -119,7 +130,9 @@ int main(int argc, char *argv[])
     hooks.stopRequested = [] { return stopSignal != 0; };
 
     const platform::Status encoded = l3enc::encodeFile(request, hooks);
-    if (stopSignal != 0)
+    display.end();
+    // A signal after the rename stops nothing: the file is complete.
+    if (!encoded && stopSignal != 0)
         return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was")
                         .arg(options->output)
                         .arg(int(stopSignal)),

@@ -2,7 +2,6 @@
 
 #include "bitrates.h"
 
-
 #include <lame/lame.h>
 
 #include <cstdarg>
@@ -24,8 +23,17 @@ void reportError(const char *format, va_list args)
     std::vfprintf(stderr, format, args);
 }
 
-// Room LAME asks for: 1.25 bytes a sample at the output rate plus 7,200.
-std::size_t bufferSizeFor(int frames, int upsampling) { return std::size_t(frames) * upsampling * 5 / 4 + 7200; }
+// Input samples LAME's resampling filter (33 taps) holds back and emits on
+// a later call or the flush, with a margin.
+constexpr int resamplerHeldFrames = 40;
+
+// Room LAME asks for: 1.25 bytes a sample at the output rate plus 7,200,
+// counting the held-back samples too: upsampled a hundredfold (a 100 Hz
+// file) they alone outgrow the 7,200.
+std::size_t bufferSizeFor(int frames, int upsampling)
+{
+    return std::size_t(frames + resamplerHeldFrames) * upsampling * 5 / 4 + 7200;
+}
 
 platform::Status failure(const QString &message) { return platform::Status::failure(message); }
 
@@ -105,7 +113,7 @@ platform::Result<Mp3Encoder::Bytes> Mp3Encoder::encode(const qint16 *samples, in
 
 platform::Result<Mp3Encoder::Bytes> Mp3Encoder::flush()
 {
-    m_buffer.resize(bufferSizeFor(0, 1));
+    m_buffer.resize(bufferSizeFor(0, m_upsampling));
     const int written = lame_encode_flush(m_lame, m_buffer.data(), int(m_buffer.size()));
     if (written < 0)
         return platform::Result<Bytes>::failure(QStringLiteral("the encoder failed (LAME error %1)").arg(written));

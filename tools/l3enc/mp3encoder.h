@@ -42,7 +42,7 @@ public:
 
     int outputSampleRate() const;
     bool outputIsMono() const;
-    // "MPEG-1 layer III, 44,100 Hz, joint stereo, 128 kbit/s, CRC"
+    // "MPEG-1 layer III, 44100 Hz, joint stereo, 128 kbit/s, CRC"
     QString outputDescription() const;
 
 private:

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace wavfixtures;
@@ -183,6 +184,8 @@ void TestL3enc::encodesAtAskedSettings_data()
                                       << true << true << 44100 << true;
     QTest::newRow("8-bit mono 22050") << QStringList{"-br", "64000"} << toneWav(1, 22050, 8, 2 * 22050) << 22050 << 64
                                       << true << false << 0 << true;
+    QTest::newRow("8-bit stereo 44100") << QStringList{"-br", "128000"} << toneWav(2, 44100, 8, 88200) << 44100 << 128
+                                        << false << false << 44100 << true;
     QTest::newRow("extensible 48000")
         << QStringList{"-br", "192000"}
         << riffWave(chunk("fmt ", extensibleFmtBody(pcm, 2, 48000, 16)) + chunk("data", toneSamples(2, 48000, 16, 96000)))
@@ -198,6 +201,12 @@ void TestL3enc::encodesAtAskedSettings_data()
         << true;
     QTest::newRow("320000 from 8000 Hz mono") << QStringList{"-br", "320000"} << toneWav(1, 8000, 16, 16000) << 8000
                                               << 320 << true << false << 32000 << true;
+    QTest::newRow("128000 from 11025 Hz: MPEG-2 at 16000")
+        << QStringList{"-br", "128000"} << toneWav(2, 11025, 16, 22050) << 11025 << 128 << false << false << 16000
+        << true;
+    // Upsampled 320-fold: what the resampler holds back outgrows LAME's usual flush room.
+    QTest::newRow("320000 from 100 Hz") << QStringList{"-br", "320000"} << toneWav(2, 100, 16, 200) << 100 << 320
+                                        << false << false << 32000 << true;
 }
 
 void TestL3enc::encodesAtAskedSettings()
@@ -223,7 +232,7 @@ void TestL3enc::encodesAtAskedSettings()
     for (const mp3frames::Frame &frame : frames) {
         QCOMPARE(frame.bitrateKbps, kbps);
         QCOMPARE(frame.sampleRate, frames.first().sampleRate);
-        QCOMPARE(frame.mode == mp3frames::Mono, mono);
+        QCOMPARE(frame.mode, mono ? mp3frames::Mono : mp3frames::JointStereo);
         QCOMPARE(frame.crc, crc);
     }
     const int rate = frames.first().sampleRate;
@@ -297,13 +306,14 @@ void TestL3enc::replacesAnExistingFileWhenComplete()
 
 void TestL3enc::refusesBadInput_data()
 {
-    QTest::addColumn<QByteArray>("wav"); // "missing" and "folder" stand for no file and a folder
+    QTest::addColumn<QByteArray>("wav"); // "missing", "folder" and "pipe" stand for no file, a folder and a FIFO
     QTest::addColumn<QString>("fault");
 
     const QByteArray fmt = chunk("fmt ", fmtBody(pcm, 2, 44100, 16));
     const QByteArray samples = toneSamples(2, 44100, 16, 4410);
     QTest::newRow("missing") << QByteArray("missing") << "no such file";
     QTest::newRow("folder") << QByteArray("folder") << "is a folder, not a WAV file";
+    QTest::newRow("pipe") << QByteArray("pipe") << "is not an ordinary file";
     QTest::newRow("empty") << QByteArray() << "the file is empty";
     QTest::newRow("not RIFF") << QByteArray("ID3\x03\0\0\0\0\0\0 an mp3, not a wav") << "it is not a WAV file";
     QTest::newRow("ADPCM") << riffWave(chunk("fmt ", fmtBody(2, 2, 44100, 4, 2048)) + chunk("data", samples))
@@ -325,6 +335,8 @@ void TestL3enc::refusesBadInput()
     QFETCH(QString, fault);
     if (wav == "folder")
         QVERIFY(QDir(m_dir->path()).mkdir("in.wav"));
+    else if (wav == "pipe")
+        QCOMPARE(::mkfifo(qPrintable(path("in.wav")), 0600), 0);
     else if (wav != "missing")
         QVERIFY(writeFile(path("in.wav"), wav));
     QVERIFY(writeFile(path("out.mp3"), oldMp3));
@@ -349,6 +361,7 @@ void TestL3enc::refusesBadOutput_data()
     QTest::newRow("folder is a file") << "file.txt/out.mp3" << "cannot be written: %1/file.txt is a file, not a folder" << false;
     QTest::newRow("output is a folder") << "mp3" << "is a folder; name the MP3 file to write" << false;
     QTest::newRow("output is the input") << "in.wav" << "is the input file itself" << false;
+    QTest::newRow("output is a pipe") << "fifo.mp3" << "is not an ordinary file" << false;
     QTest::newRow("folder read-only") << "locked/out.mp3" << "cannot be written (" << true;
     QTest::newRow("file read-only") << "readonly.mp3" << "is read-only; it is left as it is" << true;
 }
@@ -367,6 +380,7 @@ void TestL3enc::refusesBadOutput()
     QVERIFY(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
     QVERIFY(writeFile(path("readonly.mp3"), oldMp3));
     QVERIFY(QFile::setPermissions(path("readonly.mp3"), QFile::ReadOwner));
+    QCOMPARE(::mkfifo(qPrintable(path("fifo.mp3")), 0600), 0);
     const QStringList before = filesIn(m_dir->path());
 
     QProcess process;
@@ -391,6 +405,7 @@ void TestL3enc::refusesBadOutput()
     QVERIFY(filesIn(path("locked")).isEmpty());
     QCOMPARE(readFile(path("in.wav")), wav);
     QCOMPARE(readFile(path("readonly.mp3")), oldMp3);
+    QVERIFY(!QFileInfo(path("fifo.mp3")).isFile()); // still the pipe
 }
 
 // A full disk, as a file size limit: the write fails half way.

@@ -161,7 +161,8 @@ void TestL3encParts::sampleRateForBitrate_data()
     QTest::newRow("144 from 48000: down to MPEG-2") << 144 << 48000 << 24000;
     QTest::newRow("8 from 44100") << 8 << 44100 << 24000;
     QTest::newRow("32 from 44100: both versions") << 32 << 44100 << 44100;
-    QTest::newRow("128 from 11025") << 128 << 11025 << 11025;
+    QTest::newRow("64 from 11025: MPEG-2.5") << 64 << 11025 << 11025;
+    QTest::newRow("128 from 11025: LAME's MPEG-2.5 stops at 64") << 128 << 11025 << 16000;
     QTest::newRow("tie goes up") << 320 << 38050 << 44100;
 }
 
