@@ -27,6 +27,8 @@ void silenceLibcdio()
     std::call_once(once, [] { cdio_log_set_handler(discardLogMessage); });
 }
 
+// The libcdio driver of a disc image by its ending; DRIVER_DEVICE for
+// anything else.
 driver_id_t driverFor(const QString &target)
 {
     if (target.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
@@ -86,16 +88,23 @@ Disc openCdrdaoImage(const QString &toc)
     QFile file(toc);
     constexpr qint64 kLargestToc = 1 << 20; // a TOC is text of a few kilobytes
     if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestToc)
-        return open(toc);
+        return Disc(); // unreadable, or too big to be a TOC
     const QString text = QString::fromUtf8(file.readAll());
     const QDir folder = QFileInfo(toc).absoluteDir();
-    static const QRegularExpression dataFile(QStringLiteral(R"re(\b(?:AUDIO|DATA)?FILE\s+"([^"/][^"]*)")re"));
+    static const QRegularExpression dataFile(QStringLiteral(R"re(\b(?:AUDIO|DATA)?FILE\s+"([^"]*)")re"));
     QString rewritten;
     qsizetype copied = 0;
-    for (const QRegularExpressionMatch &name : dataFile.globalMatch(text)) {
-        rewritten += QStringView(text).mid(copied, name.capturedStart(1) - copied);
-        rewritten += folder.absoluteFilePath(name.captured(1));
-        copied = name.capturedEnd(1);
+    for (const QRegularExpressionMatch &match : dataFile.globalMatch(text)) {
+        const QString name = match.captured(1);
+        const QFileInfo data(folder.absoluteFilePath(name));
+        // libcdio opens every data file at once: a pipe would block for good.
+        if (data.exists() && !data.isFile())
+            return Disc();
+        if (QDir::isAbsolutePath(name))
+            continue;
+        rewritten += QStringView(text).mid(copied, match.capturedStart(1) - copied);
+        rewritten += data.filePath();
+        copied = match.capturedEnd(1);
     }
     if (copied == 0)
         return open(toc);
@@ -105,6 +114,28 @@ Disc openCdrdaoImage(const QString &toc)
     if (!copy.open() || copy.write(rewritten.toUtf8()) < 0 || !copy.flush())
         return open(toc);
     return open(copy.fileName()); // the copy is read whole here and may go
+}
+
+// On a CD Extra (an audio session, then a data session) the TOC counts into
+// the last audio track the gap before the data session: the first session's
+// lead-out, the next one's lead-in and its first track's pregap (90 + 60 + 2
+// seconds), which hold no audio. The audio ends where the gap begins, as
+// paranoia itself reckons.
+void endAudioBeforeLastSession(CdIo_t *disc, QList<TrackEntry> &tracks)
+{
+    lsn_t lastSession = 0;
+    if (cdio_get_last_session(disc, &lastSession) != DRIVER_OP_SUCCESS || lastSession <= tracks.first().firstSector)
+        return;
+    constexpr int kSessionGap = (90 + 60 + 2) * kSectorsPerSecond;
+    const qint64 audioEnd = qint64(lastSession) - kSessionGap;
+    for (qsizetype i = tracks.size() - 1; i > 0; --i) {
+        TrackEntry &audio = tracks[i - 1];
+        if (tracks.at(i).audio || !audio.audio)
+            continue;
+        if (audioEnd > audio.firstSector && audioEnd < tracks.at(i).firstSector)
+            audio.sectorCount = int(audioEnd - audio.firstSector);
+        return;
+    }
 }
 
 } // namespace
@@ -120,6 +151,10 @@ Disc openDisc(const QString &target)
     if (target.isEmpty())
         return Disc();
     const driver_id_t driver = driverFor(target);
+    // An image is read at opening: a pipe named like one would block the
+    // look-up for good.
+    if (driver != DRIVER_DEVICE && !QFileInfo(target).isFile())
+        return Disc();
     if (driver == DRIVER_CDRDAO)
         return openCdrdaoImage(target);
     return Disc(cdio_open(QFile::encodeName(target).constData(), driver));
@@ -147,6 +182,7 @@ QList<TrackEntry> tableOfContents(_CdIo *disc)
             return {};
         tracks.append(entry);
     }
+    endAudioBeforeLastSession(disc, tracks);
     return tracks;
 }
 
@@ -216,9 +252,7 @@ QString msfText(qint64 sectors)
 
 bool isDiscImageName(const QString &path)
 {
-    return path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".toc"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".nrg"), Qt::CaseInsensitive);
+    return driverFor(path) != DRIVER_DEVICE;
 }
 
 } // namespace platform::cdrom

@@ -40,7 +40,8 @@ struct TrackEntry
 {
     int number = 0;
     int firstSector = 0; // logical sector number of the track's start
-    int sectorCount = 0; // sectors up to the next track's start
+    int sectorCount = 0; // sectors up to the next track's start (on a CD Extra, the
+                         // last audio track's up to the end of the audio session)
     bool audio = false;
     int channels = 2;    // of an audio track: 2, or 4 on the rare four-channel discs
     bool preEmphasis = false;

@@ -135,9 +135,9 @@ QString cddaHelpText()
         "            default).\n"
         "  /M        The IDE (MSCDEX) driver path of old. On Linux the kernel's driver\n"
         "            serves every drive, so /M changes nothing; it is accepted so the\n"
-        "            batch files the setup writes run unchanged.\n"
+        "            batch files run unchanged.\n"
         "  /95ATAPI  The Windows 95 ATAPI driver path of old: accepted, changes\n"
-        "            nothing on Linux, as /M.\n"
+        "            nothing on Linux, as /M. Given with /M it is refused.\n"
         "  /ID n     The n-th CD-ROM drive of the drive table (1 the first, 2 the\n"
         "            second ...), in letter order. Without /ID, and with /ID 0: the\n"
         "            first. A number with a fraction or a sign (2.5, -1) is refused.\n"
@@ -152,9 +152,9 @@ QString cddaHelpText()
         "unreadable sectors and a CRC32 of the audio data, so two rips of one track\n"
         "can be compared.\n"
         "\n"
-        "Exit status: 0 done; 1 bad command line; 2 no such drive, disc or track;\n"
-        "3 the file cannot be written; 4 the disc cannot be read; 130 stopped by\n"
-        "CTRL-C (143 when terminated).\n");
+        "Exit status: 0 done; 1 bad command line; 2 no such drive, disc or track,\n"
+        "or a data track; 3 the file cannot be written; 4 the disc cannot be read;\n"
+        "128 + the signal number when stopped (130 for CTRL-C).\n");
 }
 
 } // namespace cdda

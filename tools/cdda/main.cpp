@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
-#include <optional>
 
 #include <unistd.h>
 

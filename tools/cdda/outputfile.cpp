@@ -23,14 +23,53 @@ constexpr qsizetype kFlushBytes = 256 * 1024;
 // may use nothing but async-signal-safe calls.
 char g_pendingTemp[4096] = {};
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void writeStderr(const char *text, std::size_t size)
+{
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text, size);
+}
+
 void removePendingTempAndExit(int signal)
 {
-    if (g_pendingTemp[0] != '\0')
+    static const char removed[] = "\ncdda: stopped; no file written\n";
+    static const char stopped[] = "\ncdda: stopped\n";
+    if (g_pendingTemp[0] != '\0') {
         ::unlink(g_pendingTemp);
-    static const char message[] = "\ncdda: stopped; no file written\n";
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message, sizeof message - 1);
+        writeStderr(removed, sizeof removed - 1);
+    } else {
+        writeStderr(stopped, sizeof stopped - 1); // nothing begun, or the file already complete
+    }
     ::_exit(128 + signal);
 }
+
+sigset_t stopSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kStopSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// Holds the stop signals back for its life: while a file comes into being or
+// takes its name, the handler's record of the pending file is brought up to
+// date before any signal can act on it.
+class StopSignalsHeld
+{
+public:
+    StopSignalsHeld()
+    {
+        const sigset_t stopping = stopSignalSet();
+        ::sigprocmask(SIG_BLOCK, &stopping, &m_previous);
+    }
+    ~StopSignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    StopSignalsHeld(const StopSignalsHeld &) = delete;
+    StopSignalsHeld &operator=(const StopSignalsHeld &) = delete;
+
+private:
+    sigset_t m_previous;
+};
 
 void setPendingTemp(const QByteArray &path)
 {
@@ -67,9 +106,15 @@ void OutputFile::installSignalCleanup()
 {
     struct sigaction action {};
     action.sa_handler = removePendingTempAndExit;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    action.sa_mask = stopSignalSet(); // one handler at a time
+    for (int signal : kStopSignals) {
+        // A signal ignored from the start stays ignored (nohup, a background
+        // job of a script): whoever started us asked not to be stopped by it.
+        struct sigaction inherited {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
     ::signal(SIGXFSZ, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN); // a closed pipe on stdout ends nothing half-way
 }
@@ -102,17 +147,15 @@ platform::Status OutputFile::open()
 
     QByteArray pattern = QFile::encodeName(folder.absoluteFilePath() + QStringLiteral("/.")
                                            + target.fileName() + QStringLiteral(".cdda-XXXXXX"));
-    // No signal between creating the file and telling the handler its name.
-    sigset_t stopping, previous;
-    sigemptyset(&stopping);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&stopping, signal);
-    ::sigprocmask(SIG_BLOCK, &stopping, &previous);
-    const int fd = ::mkstemp(pattern.data());
-    const int error = errno;
-    if (fd >= 0)
-        setPendingTemp(pattern);
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    int fd = -1;
+    int error = 0;
+    {
+        const StopSignalsHeld held; // no signal between creating the file and telling the handler its name
+        fd = ::mkstemp(pattern.data());
+        error = errno;
+        if (fd >= 0)
+            setPendingTemp(pattern);
+    }
     if (fd < 0)
         return failure(QStringLiteral("cannot write in the folder %1: %2").arg(shownFolder(), errorText(error)));
     m_fd = fd;
@@ -175,6 +218,8 @@ platform::Status OutputFile::commit()
 
     const QByteArray from = QFile::encodeName(m_tempPath);
     const QByteArray to = QFile::encodeName(m_hostPath);
+    // A stop signal waits until the handler knows whether the file is whole.
+    const StopSignalsHeld held;
     int renamed = -1;
     if (m_replace) {
         renamed = ::rename(from.constData(), to.constData());

@@ -10,7 +10,7 @@ namespace cdda {
 // The file a rip writes. It is written under a hidden temporary name in the
 // target's folder and renamed to its own name only by commit(), so a file
 // of the target's name is always complete: a write error, a read error,
-// CTRL-C or the end of the process before commit() leave nothing behind.
+// a stop signal or the object's end before commit() leave nothing behind.
 // Messages name the file as the user gave it (`shownName`).
 class OutputFile
 {
@@ -31,8 +31,9 @@ public:
 
     QString temporaryPath() const { return m_tempPath; }
 
-    // From now on SIGINT, SIGTERM and SIGHUP remove the temporary file of the
-    // open OutputFile and end the process with status 128 + signal number;
+    // From now on SIGINT, SIGTERM and SIGHUP (each unless ignored from the
+    // start, as under nohup) remove the temporary file of the open
+    // OutputFile and end the process with status 128 + signal number;
     // SIGXFSZ and SIGPIPE are ignored, so that a file-size limit shows as a
     // write error and a closed pipe on stdout does not kill the rip.
     static void installSignalCleanup();

@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -69,6 +70,7 @@ private slots:
     void trackFilesOfImage();
     void noDiscShowsNothing_data();
     void noDiscShowsNothing();
+    void pipesShowNothing();
     void singleTrackFiles();
     void cdrdaoTocImage();
     void displayText_data();
@@ -155,6 +157,28 @@ void TestCdrom::noDiscShowsNothing()
     QVERIFY(!fileExists(QStringLiteral("d:\\Track01.cda")));
     QVERIFY(cdrom::audioTracks(cue).isEmpty());
     QCOMPARE(cdrom::discLabel(cue), QString());
+}
+
+void TestCdrom::pipesShowNothing()
+{
+    // Nobody writes to the pipes: reading one as an image would never end.
+    QStringList images;
+    for (const char *ending : {".cue", ".toc", ".nrg"}) {
+        images.append(m_home.path() + QStringLiteral("/pipe") + QLatin1String(ending));
+        QVERIFY(::mkfifo(QFile::encodeName(images.last()).constData(), 0600) == 0);
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(m_home.path() + QStringLiteral("/pipe.bin")).constData(), 0600) == 0);
+    images.append(m_home.path() + QStringLiteral("/piped.toc"));
+    QFile toc(images.last());
+    QVERIFY(toc.open(QIODevice::WriteOnly));
+    toc.write("CD_DA\n\nTRACK AUDIO\nFILE \"pipe.bin\" 0 00:00:40\n");
+    toc.close();
+
+    for (const QString &image : std::as_const(images)) {
+        m_home.setDrive(u'd', image);
+        QCOMPARE(findFiles(QStringLiteral("d:\\*.cda")), QStringList());
+        QCOMPARE(cdrom::discLabel(image), QString());
+    }
 }
 
 void TestCdrom::singleTrackFiles()

@@ -50,6 +50,7 @@ QByteArray readAll(const QString &path)
 const QList<qint64> kDiscSectors{150, 183, 100, 30};
 // e: — a data track first, then two audio tracks of other lengths.
 const QList<qint64> kOtherSectors{30, 120, 77};
+constexpr qint64 kLongSectors = 8 * 60 * 75;
 
 cdimage::ImageSpec specOf(const QList<qint64> &sectors, int dataTrack)
 {
@@ -80,6 +81,7 @@ private slots:
     void refusals();
     void stoppedRipLeavesNothing_data();
     void stoppedRipLeavesNothing();
+    void ignoredHangUpLetsTheRipEnd();
     void fileSizeLimitLeavesNothing();
     void fullDiskLeavesNothing();
     void helpText();
@@ -99,6 +101,28 @@ private:
                 QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
     }
     QString tool() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/cdda.exe"); }
+    // d: becomes one track of 8 minutes, long enough to signal a rip under way.
+    void useLongDisc()
+    {
+        const QString longDisc = m_home.path() + QStringLiteral("/long.cue");
+        if (!QFileInfo::exists(longDisc))
+            QVERIFY(cdimage::writeImage(longDisc, specOf({kLongSectors}, 0)));
+        m_home.setDrive(u'd', longDisc);
+    }
+    // Starts a rip of d: track 1 into tmpfil1.wav and waits for its first progress line.
+    static void startRip(QProcess &p, const QString &tool, int ignoredSignal)
+    {
+        p.setChildProcessModifier([ignoredSignal] {
+            for (int s : {SIGINT, SIGTERM, SIGHUP}) // whatever this test inherited
+                std::signal(s, s == ignoredSignal ? SIG_IGN : SIG_DFL);
+        });
+        p.start(tool, words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")));
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains('%') && p.waitForReadyRead(10000))
+            out += p.readAllStandardOutput();
+        QVERIFY2(out.contains('%'), "the rip shows no progress");
+    }
     QString tempFolder() const { return m_home.driveC() + QStringLiteral("/windows/temp"); }
 
     TestHome m_home;
@@ -360,24 +384,18 @@ void TestCdda::stoppedRipLeavesNothing_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("CTRL-C") << int(SIGINT);
     QTest::newRow("terminated") << int(SIGTERM);
+    QTest::newRow("window closed") << int(SIGHUP);
 }
 
 void TestCdda::stoppedRipLeavesNothing()
 {
     QFETCH(int, signal);
-    const QString longDisc = m_home.path() + QStringLiteral("/long.cue");
-    if (!QFileInfo::exists(longDisc))
-        QVERIFY(cdimage::writeImage(longDisc, specOf({8 * 60 * 75}, 0)));
-    m_home.setDrive(u'd', longDisc);
-
+    useLongDisc();
     QProcess p;
     p.setWorkingDirectory(m_home.driveC());
-    p.start(tool(), words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")));
-    QVERIFY(p.waitForStarted());
-    QByteArray out;
-    while (!out.contains('%') && p.waitForReadyRead(10000))
-        out += p.readAllStandardOutput();
-    QVERIFY2(out.contains('%'), "the rip shows no progress");
+    startRip(p, tool(), 0);
+    if (QTest::currentTestFailed())
+        return;
     ::kill(pid_t(p.processId()), signal);
     QVERIFY(p.waitForFinished(10000));
 
@@ -385,6 +403,23 @@ void TestCdda::stoppedRipLeavesNothing()
     QCOMPARE(p.exitCode(), 128 + signal);
     QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("cdda: stopped; no file written")));
     QCOMPARE(entries(tempFolder()), QStringList());
+}
+
+void TestCdda::ignoredHangUpLetsTheRipEnd()
+{
+    // As under nohup: a hang-up ignored by whoever started the rip does not stop it.
+    useLongDisc();
+    QProcess p;
+    p.setWorkingDirectory(m_home.driveC());
+    startRip(p, tool(), SIGHUP);
+    if (QTest::currentTestFailed())
+        return;
+    ::kill(pid_t(p.processId()), SIGHUP);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QByteArray audio = cdimage::audioSectors(1, 0, kLongSectors);
+    QVERIFY(readAll(tempFolder() + QStringLiteral("/tmpfil1.wav")) == cdda::wavHeader(quint32(audio.size())) + audio);
 }
 
 void TestCdda::fileSizeLimitLeavesNothing()
