@@ -432,19 +432,27 @@ void TestL3enc::failedWriteKeepsTheOldFile()
 void TestL3enc::stopsOnSignal_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("CTRL-C") << SIGINT;
-    QTest::newRow("kill") << SIGTERM;
-    QTest::newRow("console window closed") << SIGHUP;
+    QTest::addColumn<bool>("ignoredAtStart"); // as under nohup: the run goes on
+    QTest::newRow("CTRL-C") << SIGINT << false;
+    QTest::newRow("kill") << SIGTERM << false;
+    QTest::newRow("console window closed") << SIGHUP << false;
+    QTest::newRow("hang-up ignored by whoever started it") << SIGHUP << true;
 }
 
 void TestL3enc::stopsOnSignal()
 {
     QFETCH(int, signal);
+    QFETCH(bool, ignoredAtStart);
     // A minute of audio at -hq: seconds of work, time enough to be stopped.
     QVERIFY(writeFile(path("in.wav"), toneWav(2, 44100, 16, 60 * 44100)));
     QVERIFY(writeFile(path("out.mp3"), oldMp3));
     QProcess process;
     setUp(process, {path("in.wav"), path("out.mp3"), "-hq"}, {});
+    // Whatever the test itself was started with, the signal is caught or
+    // ignored as the row says.
+    process.setChildProcessModifier([signal, ignoredAtStart] {
+        std::signal(signal, ignoredAtStart ? SIG_IGN : SIG_DFL);
+    });
     process.start();
     // The first line comes once the output is open and the signals are caught.
     QByteArray out;
@@ -454,6 +462,11 @@ void TestL3enc::stopsOnSignal()
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     const Run run = finish(process);
     QVERIFY(!run.crashed);
+    if (ignoredAtStart) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(readFile(path("out.mp3")) != oldMp3);
+        return;
+    }
     QCOMPARE(run.exitCode, 128 + signal);
     QVERIFY2(run.err.contains(QStringLiteral("stopped by signal %1; the file is left as it was").arg(signal)),
              qPrintable(run.err));
