@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,6 +50,10 @@ Result<QString> workingFolder(const QString &hostWorkingDir)
     if (!folder.isDir())
         return Result<QString>::failure(
             QStringLiteral("The folder %1 for the console does not exist.").arg(hostWorkingDir));
+    // Checked here so that the message names the folder, not the terminal.
+    if (access(QFile::encodeName(hostWorkingDir).constData(), X_OK) != 0)
+        return Result<QString>::failure(
+            QStringLiteral("The folder %1 for the console cannot be entered: %2.").arg(hostWorkingDir, systemError(errno)));
     return folder.absoluteFilePath();
 }
 
@@ -59,11 +65,13 @@ QList<QByteArray> encoded(const QStringList &arguments)
     return bytes;
 }
 
-// The terminal program as a host path, looked up on the search path when it
-// is a bare name.
+// The terminal program as an absolute host path (it is started from the
+// console's folder, not ours), looked up on the search path when it is a
+// bare name.
 Result<QString> terminalProgram(const QString &name)
 {
-    const QString found = name.contains(u'/') ? (QFileInfo(name).isExecutable() ? name : QString())
+    const QFileInfo named(name);
+    const QString found = name.contains(u'/') ? (named.isExecutable() ? named.absoluteFilePath() : QString())
                                               : QStandardPaths::findExecutable(name);
     if (found.isEmpty())
         return Result<QString>::failure(QStringLiteral("The console window cannot be opened: the terminal program %1 "
@@ -227,8 +235,19 @@ Status startInConsole(const ConsoleTask &task, const QString &hostWorkingDir)
 
 ConsoleRun::~ConsoleRun()
 {
-    // A run still going is left to the user; only a finished child is reaped.
+    // A run still going is left to the user, and a terminal may outlive the
+    // processor by a moment: whatever child is left is reaped when it ends.
     reapTerminal();
+    if (m_pid > 0 && !m_exitStatus) {
+        try {
+            std::thread([pid = m_pid] {
+                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error &) {
+            // No thread to be had: the child stays a zombie until we end.
+        }
+    }
     if (m_lockFd >= 0)
         close(m_lockFd);
 }

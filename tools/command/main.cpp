@@ -193,8 +193,11 @@ void waitForEnter()
 
 int finish(int status, bool stopped, bool windowless)
 {
-    if (stopped)
+    if (stopped) {
+        if (isatty(STDOUT_FILENO))
+            sayLine({}); // past the ^C that the terminal echoed
         sayLine(QStringLiteral("Stopped with CTRL-C; the rest of the batch was not run."));
+    }
     if (!windowless) {
         sayLine(stopped ? QStringLiteral("Press Enter or close this window to go on.")
                         : QStringLiteral("Finished. Press Enter or close this window to go on."));

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void runEndsWhenTheProcessorEnds();
     void windowThatCannotOpen_data();
     void windowThatCannotOpen();
+    void terminalOutlivingTheRunIsReaped();
     void terminalCommandLine();
     void titleCarriesNoControlCharacters();
 
@@ -116,6 +117,8 @@ void TestConsole::runEndsWhenTheProcessorEnds_data()
     QTest::newRow("terminal keeps its process") << QByteArray("exec \"$@\"") << false;
     QTest::newRow("terminal hands the window on and returns")
         << QByteArray("\"$@\" & echo $! > \"$RIPSTATION_HOME/processor.pid\"\nexit 0") << false;
+    QTest::newRow("terminal returns well before the processor starts")
+        << QByteArray("(sleep 1; exec \"$@\") & exit 0") << false;
     QTest::newRow("window killed")
         << QByteArray("\"$@\" & echo $! > \"$RIPSTATION_HOME/processor.pid\"\nexit 0") << true;
 }
@@ -128,7 +131,10 @@ void TestConsole::runEndsWhenTheProcessorEnds()
     useWindows(writeTerminal(terminal));
     auto run = platform::runInConsole(platform::ConsoleTask::batchFile(writeWaitingBatch()), m_work);
     QVERIFY2(run, qPrintable(run.error()));
-    QTRY_VERIFY(QFile::exists(m_ready));
+    // Asked all along, as the caller does: the run must not look ended before
+    // the processor has taken its lock.
+    QTRY_VERIFY(QFile::exists(m_ready) || run.value()->hasEnded());
+    QVERIFY2(!run.value()->hasEnded(), qPrintable(run.value()->error()));
     // Well past the terminal's own end where it returned at once.
     QTest::qWait(300);
     QVERIFY(!run.value()->hasEnded());
@@ -174,6 +180,33 @@ void TestConsole::windowThatCannotOpen()
     QTRY_VERIFY(run.value()->hasEnded());
     QVERIFY2(run.value()->error().contains(message), qPrintable(run.value()->error()));
     QVERIFY(!QFile::exists(m_ready));
+}
+
+void TestConsole::terminalOutlivingTheRunIsReaped()
+{
+    // Named by a path relative to our folder, not the console's; it writes
+    // its process id and, once the processor has ended, stays until the file
+    // "go" exists (at most a minute).
+    writeTerminal("echo $$ > \"$RIPSTATION_HOME/terminal.pid\"\n\"$@\"\n"
+                  "for i in $(seq 600); do [ -e \"$RIPSTATION_HOME/go\" ] && exit 0; sleep 0.1; done");
+    const QString ourFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_home->path()));
+    useWindows(QStringLiteral("./terminal.sh"));
+    auto run = platform::runInConsole(platform::ConsoleTask::batchFile(writeWaitingBatch()), m_work);
+    QDir::setCurrent(ourFolder);
+    QVERIFY2(run, qPrintable(run.error()));
+    QTRY_VERIFY(QFile::exists(m_ready));
+    QFile(m_release).open(QIODevice::WriteOnly);
+    QTRY_VERIFY(run.value()->hasEnded());
+    QCOMPARE(run.value()->error(), QString());
+
+    QFile pidFile(m_home->path() + QStringLiteral("/terminal.pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const QString terminalProcess = QStringLiteral("/proc/") + QString::fromLatin1(pidFile.readAll().trimmed());
+    QVERIFY(QFile::exists(terminalProcess)); // still there when the run ended
+    run.value().reset();
+    QFile(m_home->path() + QStringLiteral("/go")).open(QIODevice::WriteOnly);
+    QTRY_VERIFY(!QFile::exists(terminalProcess)); // gone, not left a zombie
 }
 
 void TestConsole::terminalCommandLine()
