@@ -203,10 +203,9 @@ void Form1::showMessage(const QString &text)
 
 void Form1::selectBitrate(qint16 code)
 {
-    for (auto bitrate = kBitrates.rbegin(); bitrate != kBitrates.rend(); ++bitrate) {
-        if (bitrate->code == code)
-            m_bitrateButtons[bitrate->code - 1]->setChecked(true);
-    }
+    // A code no button has (0, 12) leaves the selection as it is.
+    if (code >= 1 && code <= qint16(m_bitrateButtons.size()))
+        m_bitrateButtons[code - 1]->setChecked(true);
 }
 
 void Form1::keepTabStopOnSelectedBitrate()
