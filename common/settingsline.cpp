@@ -1,16 +1,12 @@
 #include "settingsline.h"
 
+#include "wholefile.h"
+
 #include <QDir>
 #include <QRegularExpression>
-#include <QFileInfo>
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <limits>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using platform::Result;
 using platform::Status;
@@ -146,55 +142,16 @@ Status writeFileAtomically(const QString &givenPath, const QByteArray &content)
 {
     // A settings file that is a link to one kept elsewhere stays a link: the
     // file it points at is the one replaced.
-    const QFileInfo given(givenPath);
-    const QString path = given.isSymLink() && given.exists() ? given.canonicalFilePath() : givenPath;
-    // Written by hand rather than with QSaveFile, which commits a file cut
-    // short when the disk fills in the middle of a write.
-    const auto failure = [&](int error) {
+    const QString path = platform::fileBehindLink(givenPath);
+    platform::WholeFile file(path);
+    Status written = file.open(platform::WholeFile::Permissions::KeptFromTarget);
+    if (written)
+        written = file.write(content);
+    if (written)
+        written = file.commit(platform::WholeFile::Replace::Target);
+    if (!written)
         return Status::failure(QStringLiteral("The settings file %1 cannot be written: %2. It was left as it was.")
-                                   .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
-    };
-    const QFileInfo target(path);
-    QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                             + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return failure(errno);
-
-    // The new file takes the old one's permissions, or those of a new file.
-    struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-
-    int error = 0;
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0 && error == 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            error = written < 0 ? errno : ENOSPC;
-        else {
-            data += written;
-            left -= written;
-        }
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        return failure(error);
-    }
+                                   .arg(QDir::toNativeSeparators(path), written.error()));
     return platform::success();
 }
 

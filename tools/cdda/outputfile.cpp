@@ -1,29 +1,24 @@
 #include "outputfile.h"
 
+#include "stopsignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cdda {
 
 namespace {
 
-constexpr qsizetype kFlushBytes = 256 * 1024;
-
 // The temporary file of the open OutputFile, for the signal handler, which
 // may use nothing but async-signal-safe calls.
 char g_pendingTemp[4096] = {};
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void writeStderr(const char *text, std::size_t size)
 {
@@ -47,7 +42,7 @@ sigset_t stopSignalSet()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : kStopSignals)
+    for (int signal : platform::kStopSignals)
         sigaddset(&set, signal);
     return set;
 }
@@ -85,15 +80,10 @@ platform::Status failure(const QString &message)
     return platform::Status::failure(QStringLiteral("cdda: ") + message);
 }
 
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 OutputFile::OutputFile(const QString &hostPath, const QString &shownName, bool replace)
-    : m_hostPath(QDir::cleanPath(hostPath)), m_shownName(shownName), m_replace(replace)
+    : m_hostPath(QDir::cleanPath(hostPath)), m_shownName(shownName), m_replace(replace), m_file(m_hostPath)
 {
 }
 
@@ -107,16 +97,7 @@ void OutputFile::installSignalCleanup()
     struct sigaction action {};
     action.sa_handler = removePendingTempAndExit;
     action.sa_mask = stopSignalSet(); // one handler at a time
-    for (int signal : kStopSignals) {
-        // A signal ignored from the start stays ignored (nohup, a background
-        // job of a script): whoever started us asked not to be stopped by it.
-        struct sigaction inherited {};
-        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signal, &action, nullptr);
-    }
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::signal(SIGPIPE, SIG_IGN); // a closed pipe on stdout ends nothing half-way
+    platform::catchStopSignals(action);
 }
 
 QString OutputFile::shownFolder() const
@@ -145,117 +126,54 @@ platform::Status OutputFile::open()
             return failure(QStringLiteral("%1 is not an ordinary file; cdda replaces only files").arg(m_shownName));
     }
 
-    QByteArray pattern = QFile::encodeName(folder.absoluteFilePath() + QStringLiteral("/.")
-                                           + target.fileName() + QStringLiteral(".cdda-XXXXXX"));
-    int fd = -1;
-    int error = 0;
-    {
-        const StopSignalsHeld held; // no signal between creating the file and telling the handler its name
-        fd = ::mkstemp(pattern.data());
-        error = errno;
-        if (fd >= 0)
-            setPendingTemp(pattern);
-    }
-    if (fd < 0)
-        return failure(QStringLiteral("cannot write in the folder %1: %2").arg(shownFolder(), errorText(error)));
-    m_fd = fd;
-    m_tempPath = QFile::decodeName(pattern);
-
-    // mkstemp makes the file private; give it the mode of any new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(m_fd, 0666 & ~mask);
+    const StopSignalsHeld held; // no signal between creating the file and telling the handler its name
+    const platform::Status created = m_file.open(platform::WholeFile::Permissions::OfNewFile);
+    setPendingTemp(QFile::encodeName(m_file.temporaryPath()));
+    if (!created)
+        return failure(QStringLiteral("cannot write in the folder %1: %2").arg(shownFolder(), created.error()));
     return platform::success();
 }
 
-platform::Status OutputFile::writeError(int error)
+platform::Status OutputFile::writeFailure(const platform::Status &failed)
 {
-    const QString reason = errorText(error);
     discard();
-    return failure(QStringLiteral("cannot write %1: %2").arg(m_shownName, reason));
-}
-
-platform::Status OutputFile::flush()
-{
-    const char *data = m_buffer.constData();
-    qsizetype left = m_buffer.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, data, std::size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return writeError(errno);
-        }
-        data += n;
-        left -= n;
-    }
-    m_buffer.clear();
-    return platform::success();
+    return failure(QStringLiteral("cannot write %1: %2").arg(m_shownName, failed.error()));
 }
 
 platform::Status OutputFile::write(const char *data, qsizetype size)
 {
-    if (m_fd < 0)
+    if (m_file.temporaryPath().isEmpty())
         return failure(QStringLiteral("cannot write %1: the file is not open").arg(m_shownName));
-    m_buffer.append(data, size);
-    if (m_buffer.size() >= kFlushBytes)
-        return flush();
+    if (platform::Status written = m_file.write(data, size); !written)
+        return writeFailure(written);
     return platform::success();
 }
 
 platform::Status OutputFile::commit()
 {
-    if (m_fd < 0)
+    if (m_file.temporaryPath().isEmpty())
         return failure(QStringLiteral("cannot write %1: the file is not open").arg(m_shownName));
-    if (platform::Status flushed = flush(); !flushed)
-        return flushed;
-    if (::fdatasync(m_fd) != 0 && errno != EINVAL)
-        return writeError(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        return writeError(errno);
+    if (platform::Status synced = m_file.sync(); !synced)
+        return writeFailure(synced);
 
-    const QByteArray from = QFile::encodeName(m_tempPath);
-    const QByteArray to = QFile::encodeName(m_hostPath);
     // A stop signal waits until the handler knows whether the file is whole.
     const StopSignalsHeld held;
-    int renamed = -1;
-    if (m_replace) {
-        renamed = ::rename(from.constData(), to.constData());
-    } else {
-        // Not over a file that appeared during the rip.
-        renamed = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            renamed = ::link(from.constData(), to.constData());
-            if (renamed == 0)
-                ::unlink(from.constData());
-        }
-    }
-    if (renamed != 0) {
-        const int error = errno;
-        discard();
-        if (error == EEXIST)
-            return failure(QStringLiteral("%1 already exists; add /O to replace it").arg(m_shownName));
-        return failure(QStringLiteral("cannot write %1: %2").arg(m_shownName, errorText(error)));
-    }
-    m_tempPath.clear();
+    const platform::Status committed =
+        m_file.commit(m_replace ? platform::WholeFile::Replace::Target : platform::WholeFile::Replace::Never);
     g_pendingTemp[0] = '\0';
+    if (!committed) {
+        // Not over a file that appeared during the rip.
+        if (m_file.error() == EEXIST)
+            return failure(QStringLiteral("%1 already exists; add /O to replace it").arg(m_shownName));
+        return failure(QStringLiteral("cannot write %1: %2").arg(m_shownName, committed.error()));
+    }
     return platform::success();
 }
 
 void OutputFile::discard()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.isEmpty()) {
-        ::unlink(QFile::encodeName(m_tempPath).constData());
-        m_tempPath.clear();
-    }
+    m_file.discard();
     g_pendingTemp[0] = '\0';
-    m_buffer.clear();
 }
 
 } // namespace cdda

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "result.h"
+#include "wholefile.h"
 
-#include <QByteArray>
 #include <QString>
 
 namespace cdda {
@@ -29,7 +29,7 @@ public:
     // Removes the temporary file.
     void discard();
 
-    QString temporaryPath() const { return m_tempPath; }
+    QString temporaryPath() const { return m_file.temporaryPath(); }
 
     // From now on SIGINT, SIGTERM and SIGHUP (each unless ignored from the
     // start, as under nohup) remove the temporary file of the open
@@ -39,16 +39,13 @@ public:
     static void installSignalCleanup();
 
 private:
-    platform::Status flush();
-    platform::Status writeError(int error);
+    platform::Status writeFailure(const platform::Status &failed);
     QString shownFolder() const;
 
     QString m_hostPath;
     QString m_shownName;
     bool m_replace = false;
-    QString m_tempPath;
-    int m_fd = -1;
-    QByteArray m_buffer;
+    platform::WholeFile m_file;
 };
 
 } // namespace cdda

@@ -3,11 +3,11 @@
 #include "mp3encoder.h"
 #include "progressline.h"
 #include "wavheader.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <vector>
@@ -117,15 +117,16 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
     if (platform::Status ok = encoder.open(format, request.options); !ok)
         return failure(request.inputName, ok.error());
 
-    QSaveFile out(request.outputPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return failure(request.outputName, QStringLiteral("cannot be written (%1)").arg(out.errorString()));
-    auto writeOut = [&](Mp3Encoder::Bytes bytes) {
-        return out.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+    // An MP3 file that is a link stays one, as with any editor's save.
+    platform::WholeFile out(platform::fileBehindLink(request.outputPath));
+    const auto writeFailure = [&](const platform::Status &failed) {
+        return failure(request.outputName, QStringLiteral("cannot be written (%1)").arg(failed.error()));
     };
-    const auto writeFailure = [&] {
-        return failure(request.outputName, QStringLiteral("cannot be written (%1)").arg(out.errorString()));
+    const auto writeOut = [&](Mp3Encoder::Bytes bytes) {
+        return out.write(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
     };
+    if (platform::Status opened = out.open(platform::WholeFile::Permissions::KeptFromTarget); !opened)
+        return writeFailure(opened);
     const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
 
     if (hooks.started)
@@ -156,8 +157,8 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
         const platform::Result<Mp3Encoder::Bytes> encoded = encoder.encode(samples.data(), frames);
         if (!encoded)
             return failure(request.inputName, encoded.error());
-        if (!writeOut(encoded.value()))
-            return writeFailure();
+        if (platform::Status written = writeOut(encoded.value()); !written)
+            return writeFailure(written);
         done += frames;
         if (hooks.progress)
             hooks.progress(double(done) / format.sampleRate, double(total) / format.sampleRate);
@@ -166,17 +167,17 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
     const platform::Result<Mp3Encoder::Bytes> last = encoder.flush();
     if (!last)
         return failure(request.inputName, last.error());
-    if (!writeOut(last.value()))
-        return writeFailure();
+    if (platform::Status written = writeOut(last.value()); !written)
+        return writeFailure(written);
     // The Info tag takes the place of the first frame, which LAME kept free for it.
     if (const QByteArray tag = encoder.tagFrame(); !tag.isEmpty()) {
-        if (!out.seek(0) || out.write(tag) != tag.size())
-            return writeFailure();
+        if (platform::Status written = out.writeAt(0, tag); !written)
+            return writeFailure(written);
     }
     if (stopped())
         return failure(request.outputName, QStringLiteral("stopped; the file is left as it was"));
-    if (!out.commit())
-        return writeFailure();
+    if (platform::Status committed = out.commit(platform::WholeFile::Replace::Target); !committed)
+        return writeFailure(committed);
     return platform::success();
 }
 

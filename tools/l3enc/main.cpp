@@ -4,6 +4,7 @@
 #include "encodefile.h"
 #include "encoderoptions.h"
 #include "progressline.h"
+#include "stopsignals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,17 +27,7 @@ void installSignalHandlers()
     action.sa_handler = requestStop;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        // A signal ignored from the start stays ignored (nohup, a background
-        // job of a script): whoever started us asked not to be stopped by it.
-        struct sigaction inherited = {};
-        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal, &action, nullptr);
-    }
-    // A full disk or a file size limit must show as a failed write, not a kill.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::catchStopSignals(action);
 }
 
 void printLine(std::FILE *to, const QString &text)

@@ -1,8 +1,9 @@
 #include "discimage.h"
 
+#include "wholefile.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <array>
 #include <cmath>
@@ -224,9 +225,12 @@ platform::Status writeImage(const QString &cuePath, const ImageSpec &spec)
             return Status::failure(QStringLiteral("the name %1 cannot stand in a CUE sheet").arg(binName));
     }
 
-    QSaveFile bin(binPath);
-    if (!bin.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(binPath, bin.errorString()));
+    const auto writeFailure = [](const QString &path, const Status &failed) {
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(path, failed.error()));
+    };
+    platform::WholeFile bin(binPath);
+    if (Status opened = bin.open(platform::WholeFile::Permissions::KeptFromTarget); !opened)
+        return writeFailure(binPath, opened);
     constexpr qint64 kChunkSectors = 256;
     QByteArray chunk(kChunkSectors * kSectorBytes, Qt::Uninitialized);
     qint64 discSector = 0;
@@ -242,19 +246,23 @@ platform::Status writeImage(const QString &cuePath, const ImageSpec &spec)
                     std::memcpy(chunk.data() + k * kSectorBytes, s.constData(), kSectorBytes);
                 }
             }
-            if (bin.write(chunk.constData(), n * kSectorBytes) != n * kSectorBytes)
-                return Status::failure(QStringLiteral("cannot write %1: %2").arg(binPath, bin.errorString()));
+            if (Status written = bin.write(chunk.constData(), n * kSectorBytes); !written)
+                return writeFailure(binPath, written);
             done += n;
         }
         discSector += track.sectors;
     }
-    if (!bin.commit())
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(binPath, bin.errorString()));
+    if (Status committed = bin.commit(platform::WholeFile::Replace::Target); !committed)
+        return writeFailure(binPath, committed);
 
-    QSaveFile cue(cuePath);
-    const QByteArray text = cueText(binName, spec).toUtf8();
-    if (!cue.open(QIODevice::WriteOnly) || cue.write(text) != text.size() || !cue.commit())
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(cuePath, cue.errorString()));
+    platform::WholeFile cue(cuePath);
+    Status written = cue.open(platform::WholeFile::Permissions::KeptFromTarget);
+    if (written)
+        written = cue.write(cueText(binName, spec).toUtf8());
+    if (written)
+        written = cue.commit(platform::WholeFile::Replace::Target);
+    if (!written)
+        return writeFailure(cuePath, written);
     return platform::success();
 }
 

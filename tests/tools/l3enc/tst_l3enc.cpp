@@ -302,6 +302,17 @@ void TestL3enc::replacesAnExistingFileWhenComplete()
                                   .arg(path("out.mp3"))),
              qPrintable(run.out));
     QVERIFY2(run.out.contains(QLatin1String("l3enc: done, 0:01 of audio in")), qPrintable(run.out));
+
+    // The new file keeps the old one's permissions, and a link stays a link
+    // to the file it names.
+    const QFile::Permissions private600 = QFile::ReadOwner | QFile::WriteOwner;
+    QVERIFY(QFile::setPermissions(path("out.mp3"), private600));
+    QVERIFY(QFile::link(path("out.mp3"), path("link.mp3")));
+    QCOMPARE(runL3enc({path("in.wav"), path("link.mp3"), "-br", "64000"}).exitCode, 0);
+    QVERIFY(QFileInfo(path("link.mp3")).isSymLink());
+    const QFile::Permissions ownerGroupOther(0x7077); // without the "User" bits, which depend on who asks
+    QCOMPARE(QFileInfo(path("out.mp3")).permissions() & ownerGroupOther, private600);
+    QVERIFY(readFile(path("out.mp3")).size() < readFile(path("in.wav")).size() / 20); // 64 kbit/s, not 112
 }
 
 void TestL3enc::refusesBadInput_data()
@@ -424,7 +435,7 @@ void TestL3enc::failedWriteKeepsTheOldFile()
     QVERIFY(!run.crashed);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(isOneLineAbout(run.err, path("out.mp3")), qPrintable(run.err));
-    QVERIFY2(run.err.contains(QLatin1String("cannot be written (")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("cannot be written (File too large)")), qPrintable(run.err));
     QCOMPARE(readFile(path("out.mp3")), oldMp3);
     QCOMPARE(filesIn(m_dir->path()), (QStringList{"in.wav", "out.mp3"}));
 }
