@@ -1,4 +1,4 @@
-#include "settingsfiles.h"
+#include "common/settingsfiles.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "settingsline.h"
+#include "common/settingsline.h"
 
-#include "wholefile.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "activationrule.h"
+#include "main/activationrule.h"
 
 bool ActivationRule::shown()
 {

@@ -1,6 +1,6 @@
-#include "config.h"
+#include "main/config.h"
 
-#include "settingsfiles.h"
+#include "common/settingsfiles.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "result.h"
-#include "settingsline.h"
+#include "platform/result.h"
+#include "common/settingsline.h"
 
 #include <QByteArray>
 #include <QString>

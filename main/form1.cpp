@@ -1,15 +1,15 @@
-#include "form1.h"
+#include "main/form1.h"
 
-#include "bitrates.h"
-#include "config.h"
-#include "designfont.h"
-#include "designstyle.h"
-#include "launch.h"
-#include "messagebox.h"
-#include "sscommand.h"
-#include "sspanel.h"
-#include "tempfiles.h"
-#include "twips.h"
+#include "main/bitrates.h"
+#include "main/config.h"
+#include "platform/widgets/designfont.h"
+#include "platform/widgets/designstyle.h"
+#include "platform/launch.h"
+#include "common/widgets/messagebox.h"
+#include "platform/widgets/sscommand.h"
+#include "platform/widgets/sspanel.h"
+#include "main/tempfiles.h"
+#include "platform/widgets/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>

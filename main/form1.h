@@ -1,6 +1,6 @@
 #pragma once
 
-#include "activationrule.h"
+#include "main/activationrule.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
-#include "form1.h"
+#include "main/form1.h"
 
-#include "messagebox.h"
-#include "settingsfiles.h"
+#include "common/widgets/messagebox.h"
+#include "common/settingsfiles.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
-#include "tempfiles.h"
+#include "main/tempfiles.h"
 
-#include "dospath.h"
-#include "lookup.h"
-#include "settingsfiles.h"
-#include "settingsline.h"
+#include "platform/dospath.h"
+#include "platform/lookup.h"
+#include "common/settingsfiles.h"
+#include "common/settingsline.h"
 
 #include <QStringList>
 

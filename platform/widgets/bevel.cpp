@@ -1,4 +1,4 @@
-#include "bevel.h"
+#include "platform/widgets/bevel.h"
 
 #include <QPainter>
 

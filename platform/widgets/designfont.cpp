@@ -1,6 +1,6 @@
-#include "designfont.h"
+#include "platform/widgets/designfont.h"
 
-#include "twips.h"
+#include "platform/widgets/twips.h"
 
 #include <QStringList>
 

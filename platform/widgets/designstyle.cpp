@@ -1,6 +1,6 @@
-#include "designstyle.h"
+#include "platform/widgets/designstyle.h"
 
-#include "bevel.h"
+#include "platform/widgets/bevel.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "sscommand.h"
+#include "platform/widgets/sscommand.h"
 
-#include "bevel.h"
+#include "platform/widgets/bevel.h"
 
 #include <QKeyEvent>
 #include <QPainter>

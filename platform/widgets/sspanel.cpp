@@ -1,6 +1,6 @@
-#include "sspanel.h"
+#include "platform/widgets/sspanel.h"
 
-#include "bevel.h"
+#include "platform/widgets/bevel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,5 +1,5 @@
 // The settings line format and the atomic rewrite of a settings file.
-#include "settingsline.h"
+#include "common/settingsline.h"
 
 #include <QDir>
 #include <QFile>

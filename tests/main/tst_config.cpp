@@ -1,6 +1,6 @@
 // The configuration record: its 13 lines read and written back byte for byte.
-#include "config.h"
-#include "settingsfiles.h"
+#include "main/config.h"
+#include "common/settingsfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The temporary settings file, the names of the temporary files and the sweep.
-#include "settingsfiles.h"
-#include "tempfiles.h"
-#include "testhome.h"
+#include "common/settingsfiles.h"
+#include "main/tempfiles.h"
+#include "tests/support/testhome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The DOS drives over the host file system: the platform home, the drive
 // table, paths both ways, file look-ups and the current drive and folder.
-#include "currentfolder.h"
-#include "dospath.h"
-#include "drives.h"
-#include "home.h"
-#include "lookup.h"
-#include "testhome.h"
+#include "platform/currentfolder.h"
+#include "platform/dospath.h"
+#include "platform/drives.h"
+#include "platform/home.h"
+#include "platform/lookup.h"
+#include "tests/support/testhome.h"
 
 #include <QCoreApplication>
 #include <QDir>

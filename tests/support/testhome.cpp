@@ -1,6 +1,6 @@
-#include "testhome.h"
+#include "tests/support/testhome.h"
 
-#include "home.h"
+#include "platform/home.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "cddaformat.h"
+#include "tools/cdda/cddaformat.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cdrom.h"
+#include "platform/cdrom.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "cddaoptions.h"
+#include "tools/cdda/cddaoptions.h"
 
 #include <QRegularExpression>
 

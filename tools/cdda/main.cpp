@@ -2,14 +2,14 @@
 // drive table) into a WAV file with libcdio-paranoia, or with /U reports on
 // the track. Switches: cddaoptions.cpp (cddaHelpText).
 
-#include "cddaformat.h"
-#include "cddaoptions.h"
-#include "cdrom.h"
-#include "dospath.h"
-#include "drives.h"
-#include "home.h"
-#include "outputfile.h"
-#include "trackreader.h"
+#include "tools/cdda/cddaformat.h"
+#include "tools/cdda/cddaoptions.h"
+#include "platform/cdrom.h"
+#include "platform/dospath.h"
+#include "platform/drives.h"
+#include "platform/home.h"
+#include "tools/cdda/outputfile.h"
+#include "tools/cdda/trackreader.h"
 
 #include <QCoreApplication>
 #include <QDir>

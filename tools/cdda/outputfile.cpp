@@ -1,6 +1,6 @@
-#include "outputfile.h"
+#include "tools/cdda/outputfile.h"
 
-#include "stopsignals.h"
+#include "platform/stopsignals.h"
 
 #include <QDir>
 #include <QFile>

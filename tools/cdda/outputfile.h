@@ -1,7 +1,7 @@
 #pragma once
 
-#include "result.h"
-#include "wholefile.h"
+#include "platform/result.h"
+#include "platform/wholefile.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "trackreader.h"
+#include "tools/cdda/trackreader.h"
 
 #include <QSet>
 #include <QtEndian>

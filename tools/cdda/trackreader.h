@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cdrom.h"
-#include "result.h"
+#include "platform/cdrom.h"
+#include "platform/result.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "batchfile.h"
+#include "tools/command/batchfile.h"
 
 #include <QFile>
 

@@ -2,9 +2,9 @@
 // command line, program by program in the terminal it was started in, then
 // waits for Enter so that the user can read what the programs wrote.
 
-#include "console.h"
-#include "dospath.h"
-#include "processor.h"
+#include "platform/console.h"
+#include "platform/dospath.h"
+#include "tools/command/processor.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "processor.h"
+#include "tools/command/processor.h"
 
-#include "batchfile.h"
-#include "console_line.h"
-#include "console_spawn.h"
-#include "currentfolder.h"
-#include "programsearch.h"
+#include "tools/command/batchfile.h"
+#include "platform/commandline.h"
+#include "platform/spawn.h"
+#include "platform/currentfolder.h"
+#include "tools/command/programsearch.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "programsearch.h"
+#include "tools/command/programsearch.h"
 
-#include "dospath.h"
-#include "drives.h"
+#include "platform/dospath.h"
+#include "platform/drives.h"
 
 #include <QDir>
 #include <QFile>

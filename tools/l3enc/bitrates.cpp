@@ -1,4 +1,4 @@
-#include "bitrates.h"
+#include "tools/l3enc/bitrates.h"
 
 #include <QStringList>
 

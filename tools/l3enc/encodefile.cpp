@@ -1,9 +1,9 @@
-#include "encodefile.h"
+#include "tools/l3enc/encodefile.h"
 
-#include "mp3encoder.h"
-#include "progressline.h"
-#include "wavheader.h"
-#include "wholefile.h"
+#include "tools/l3enc/mp3encoder.h"
+#include "tools/l3enc/progressline.h"
+#include "tools/l3enc/wavheader.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>

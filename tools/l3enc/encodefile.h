@@ -1,7 +1,7 @@
 #pragma once
 
-#include "encoderoptions.h"
-#include "result.h"
+#include "tools/l3enc/encoderoptions.h"
+#include "platform/result.h"
 
 #include <QString>
 

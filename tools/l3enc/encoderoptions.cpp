@@ -1,4 +1,4 @@
-#include "encoderoptions.h"
+#include "tools/l3enc/encoderoptions.h"
 
 namespace l3enc {
 

@@ -1,10 +1,10 @@
 // l3enc.exe: encodes one WAV file into an MP3 file.
 //   l3enc input.wav output.mp3 [-br rate] [-dm] [-hq] [-crc]
-#include "dospath.h"
-#include "encodefile.h"
-#include "encoderoptions.h"
-#include "progressline.h"
-#include "stopsignals.h"
+#include "platform/dospath.h"
+#include "tools/l3enc/encodefile.h"
+#include "tools/l3enc/encoderoptions.h"
+#include "tools/l3enc/progressline.h"
+#include "platform/stopsignals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

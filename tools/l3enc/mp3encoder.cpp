@@ -1,6 +1,6 @@
-#include "mp3encoder.h"
+#include "tools/l3enc/mp3encoder.h"
 
-#include "bitrates.h"
+#include "tools/l3enc/bitrates.h"
 
 #include <lame/lame.h>
 

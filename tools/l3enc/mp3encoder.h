@@ -1,8 +1,8 @@
 #pragma once
 
-#include "encoderoptions.h"
-#include "result.h"
-#include "wavheader.h"
+#include "tools/l3enc/encoderoptions.h"
+#include "platform/result.h"
+#include "tools/l3enc/wavheader.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "progressline.h"
+#include "tools/l3enc/progressline.h"
 
 #include <algorithm>
 #include <cmath>

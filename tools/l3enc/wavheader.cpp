@@ -1,4 +1,4 @@
-#include "wavheader.h"
+#include "tools/l3enc/wavheader.h"
 
 #include <QtEndian>
 

@@ -2,7 +2,7 @@
 // the demo. Every track's audio is a pure function of its track number (see
 // discimage.h), so a rip of the wrong track or a shifted rip is caught.
 
-#include "discimage.h"
+#include "tools/mkcdimage/cdimage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

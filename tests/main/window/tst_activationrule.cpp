@@ -1,5 +1,5 @@
 // When the main window's activation sweeps: sequences of focus changes.
-#include "activationrule.h"
+#include "main/activationrule.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 // The main window: its start, focus and end checks on the configuration,
 // the activation sweep, the size rule, its layout, faces and colours, focus
 // order, access keys and accessible names, and the CD player.
-#include "form1.h"
+#include "main/form1.h"
 
-#include "designfont.h"
-#include "messagebox.h"
-#include "settingsfiles.h"
-#include "sscommand.h"
-#include "testhome.h"
-#include "twips.h"
+#include "platform/widgets/designfont.h"
+#include "common/widgets/messagebox.h"
+#include "common/settingsfiles.h"
+#include "platform/widgets/sscommand.h"
+#include "tests/support/testhome.h"
+#include "platform/widgets/twips.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -27,7 +27,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 #include <QTest>
 #include <QTimer>

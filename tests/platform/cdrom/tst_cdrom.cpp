@@ -2,11 +2,11 @@
 // TrackNN.cda per audio track, keeps the TOC's numbers, and an empty or
 // unreadable drive shows nothing and prints nothing.
 
-#include "cdrom.h"
-#include "discimage.h"
-#include "drives.h"
-#include "lookup.h"
-#include "testhome.h"
+#include "platform/cdrom.h"
+#include "tools/mkcdimage/cdimage.h"
+#include "platform/drives.h"
+#include "platform/lookup.h"
+#include "tests/support/testhome.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Launching a batch file in a console and learning when the run has ended:
 // windowless, in terminals that keep their process and in ones that hand
 // the window on and return at once, and when the window cannot open.
-#include "console.h"
-#include "testhome.h"
+#include "platform/console.h"
+#include "tests/support/testhome.h"
 
 #include <QCoreApplication>
 #include <QDir>

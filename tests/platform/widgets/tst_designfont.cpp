@@ -1,6 +1,6 @@
 // Every design face is found installed as its substitute: a missing font
 // package would otherwise pass unnoticed and captions overflow.
-#include "designfont.h"
+#include "platform/widgets/designfont.h"
 
 #include <QFontInfo>
 #include <QString>

@@ -1,13 +1,13 @@
 // The old desktop's look over the application style: push buttons with a
 // flat face that sinks when pressed, group box lines through their titles.
-#include "bevel.h"
-#include "designstyle.h"
+#include "platform/widgets/bevel.h"
+#include "platform/widgets/designstyle.h"
 
 #include <QGroupBox>
 #include <QImage>
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 #include <QTest>
 

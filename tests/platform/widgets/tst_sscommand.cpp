@@ -1,13 +1,13 @@
 // The 3-D command button: pressed by mouse, keyboard and access key, seen
 // by accessibility tools as a button, its bevel and caption as painted.
-#include "bevel.h"
-#include "sscommand.h"
+#include "platform/widgets/bevel.h"
+#include "platform/widgets/sscommand.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QImage>
 #include <QSignalSpy>
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 // The 3-D panel: its bevel, caption colour and lettering as painted, and
 // what accessibility tools see of it.
-#include "bevel.h"
-#include "sspanel.h"
+#include "platform/widgets/bevel.h"
+#include "platform/widgets/sspanel.h"
 
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 #include <QTest>
 

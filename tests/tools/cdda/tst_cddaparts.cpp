@@ -1,9 +1,9 @@
 // cdda.exe's pure parts: the command line, the WAV header, the texts it
 // prints, the CRC, and the output file that never leaves a partial file.
 
-#include "cddaformat.h"
-#include "cddaoptions.h"
-#include "outputfile.h"
+#include "tools/cdda/cddaformat.h"
+#include "tools/cdda/cddaoptions.h"
+#include "tools/cdda/outputfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The command processor's plain functions: splitting a line, the lines of a
 // batch file, the names a program is looked for under, and which batch
 // files are safe to run.
-#include "batchfile.h"
-#include "console_line.h"
-#include "programsearch.h"
+#include "tools/command/batchfile.h"
+#include "platform/commandline.h"
+#include "tools/command/programsearch.h"
 
 #include <QTest>
 

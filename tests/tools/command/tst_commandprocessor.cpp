@@ -1,7 +1,7 @@
 // command.com as the console runs it: batch files line by line, program
 // look-up, nesting, CTRL-C, the wait at the end, and refused batch files.
 // Runs the real processor in a platform home of its own, without a window.
-#include "testhome.h"
+#include "tests/support/testhome.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "mp3frames.h"
+#include "tests/tools/l3enc/mp3frames.h"
 
 #include <QtEndian>
 

@@ -1,10 +1,10 @@
 // The encoder's small functions: the command line, the bitrate rules, the
 // WAV header reader and the progress line.
-#include "bitrates.h"
-#include "encoderoptions.h"
-#include "progressline.h"
-#include "wavfixtures.h"
-#include "wavheader.h"
+#include "tools/l3enc/bitrates.h"
+#include "tools/l3enc/encoderoptions.h"
+#include "tools/l3enc/progressline.h"
+#include "tests/tools/l3enc/wavfixtures.h"
+#include "tools/l3enc/wavheader.h"
 
 #include <QBuffer>
 #include <QTest>

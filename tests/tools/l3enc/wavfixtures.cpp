@@ -1,4 +1,4 @@
-#include "wavfixtures.h"
+#include "tests/tools/l3enc/wavfixtures.h"
 
 #include <QtEndian>
 

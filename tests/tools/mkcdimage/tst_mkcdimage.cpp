@@ -2,8 +2,8 @@
 // per track and channel), the CUE text, and the real program's images as
 // libcdio reads them.
 
-#include "cdrom.h"
-#include "discimage.h"
+#include "platform/cdrom.h"
+#include "tools/mkcdimage/cdimage.h"
 
 #include <QCoreApplication>
 #include <QDir>

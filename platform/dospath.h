@@ -1,7 +1,7 @@
 #pragma once
 
-#include "drives.h"
-#include "result.h"
+#include "platform/drives.h"
+#include "platform/result.h"
 
 #include <QString>
 

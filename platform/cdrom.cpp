@@ -1,4 +1,4 @@
-#include "cdrom.h"
+#include "platform/cdrom.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "drives.h"
+#include "platform/drives.h"
 
-#include "cdrom.h"
-#include "home.h"
+#include "platform/cdrom.h"
+#include "platform/home.h"
 
 #include <QDir>
 #include <QFileInfo>

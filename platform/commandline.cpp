@@ -1,4 +1,4 @@
-#include "console_line.h"
+#include "platform/commandline.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "console.h"
+#include "platform/console.h"
 
-#include "console_line.h"
-#include "console_spawn.h"
-#include "home.h"
+#include "platform/commandline.h"
+#include "platform/spawn.h"
+#include "platform/home.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "dospath.h"
+#include "platform/dospath.h"
 
-#include "currentfolder.h"
+#include "platform/currentfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

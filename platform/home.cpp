@@ -1,6 +1,6 @@
-#include "home.h"
+#include "platform/home.h"
 
-#include "cdrom.h"
+#include "platform/cdrom.h"
 
 #include <QDir>
 #include <QFile>

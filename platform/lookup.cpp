@@ -1,8 +1,8 @@
-#include "lookup.h"
+#include "platform/lookup.h"
 
-#include "cdrom.h"
-#include "dospath.h"
-#include "drives.h"
+#include "platform/cdrom.h"
+#include "platform/dospath.h"
+#include "platform/drives.h"
 
 #include <QDir>
 #include <QFile>

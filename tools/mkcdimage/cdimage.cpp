@@ -1,6 +1,6 @@
-#include "discimage.h"
+#include "tools/mkcdimage/cdimage.h"
 
-#include "wholefile.h"
+#include "platform/wholefile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "launch.h"
+#include "platform/launch.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
-#include "currentfolder.h"
+#include "platform/currentfolder.h"
 
-#include "dospath.h"
-#include "drives.h"
+#include "platform/dospath.h"
+#include "platform/drives.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "console_spawn.h"
+#include "platform/spawn.h"
 
 #include <QString>
 

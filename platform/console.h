@@ -15,7 +15,7 @@
 // RIPSTATION_CONSOLE=none: no window; the processor runs as our child with
 // our standard output and error and ends at the end of the batch.
 
-#include "result.h"
+#include "platform/result.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "messagebox.h"
+#include "common/widgets/messagebox.h"
 
 #include <QApplication>
 #include <QMessageBox>
