@@ -4,9 +4,16 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <charconv>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Result;
 using platform::Status;
@@ -16,12 +23,62 @@ namespace settings {
 namespace {
 
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+constexpr int kExcerptLength = 40;
+
+bool fitsInt64(double v)
+{
+    // 2^63 is exact as a double; every double below it converts.
+    return v >= -9223372036854775808.0 && v < 9223372036854775808.0;
+}
+
+bool showsInMessage(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return QChar::isPrint(c) && category != QChar::Separator_Line && category != QChar::Separator_Paragraph;
+}
+
+// What a file that is there but is no ordinary file is.
+QString kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
+}
 
 } // namespace
 
-QByteArray textLine(const QString &text)
+Text Text::decode(const QByteArray &bytes)
 {
-    return '"' + text.toUtf8() + '"' + kLineEnd;
+    Text text;
+    if (bytes.isValidUtf8()) {
+        // A byte order mark is kept as a character, like any other.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        text.m_text = utf8(bytes);
+        // Valid UTF-8 comes back as the same bytes; the check keeps that
+        // promise whatever the decoder makes of the bytes.
+        if (text.m_text.toUtf8() == bytes)
+            return text;
+    }
+    text.m_text = QString::fromLatin1(bytes);
+    text.m_encoding = Encoding::Latin1;
+    return text;
+}
+
+QByteArray Text::encoded() const
+{
+    // A Latin-1 text holds only what Latin-1 bytes gave it.
+    return m_encoding == Encoding::Latin1 ? m_text.toLatin1() : m_text.toUtf8();
+}
+
+QByteArray textLine(const Text &text)
+{
+    return '"' + text.encoded() + '"' + kLineEnd;
 }
 
 QByteArray integerLine(qint64 value)
@@ -31,9 +88,10 @@ QByteArray integerLine(qint64 value)
 
 QString formatNumber(const Number &number)
 {
-    if (number.whole)
+    if (number.whole && fitsInt64(number.value))
         return QString::number(qint64(number.value));
-    // Shortest plain decimal that reads back as the same value: 2.5, not 2.5000 or 2.5e0.
+    // Shortest plain decimal that reads back as the same value: 2.5, not
+    // 2.5000 or 2.5e0; a whole number too large for 64 bits in all its digits.
     char buffer[400];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number.value, std::chars_format::fixed);
     if (ec != std::errc())
@@ -48,7 +106,7 @@ QByteArray numberLine(const Number &number)
 
 std::optional<Number> parseNumber(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression form(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     const QString trimmed = text.trimmed();
     if (!form.match(trimmed).hasMatch())
         return std::nullopt;
@@ -63,78 +121,147 @@ std::optional<Number> parseNumber(const QString &text)
     const double v = trimmed.toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return Number{v, false};
+    return Number{v, whole};
+}
+
+QString excerpt(const QString &text)
+{
+    QString shown;
+    int characters = 0;
+    const QList<uint> codePoints = text.toUcs4();
+    for (const uint c : codePoints) {
+        if (characters == kExcerptLength) {
+            shown += QStringLiteral("...");
+            break;
+        }
+        ++characters;
+        if (showsInMessage(c))
+            shown += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+        else if (c <= 0xff)
+            shown += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+        else
+            shown += QStringLiteral("\\u{%1}").arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
+    }
+    return shown;
 }
 
 Reader::Reader(const QString &path)
     : m_path(path)
-    , m_file(path)
 {
+}
+
+QString Reader::shownPath() const
+{
+    return QDir::toNativeSeparators(m_path);
 }
 
 Status Reader::open()
 {
-    if (!m_file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("The settings file %1 cannot be read: %2.")
-                                   .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    const auto cannotRead = [this](const QString &reason) {
+        return Status::failure(QStringLiteral("The settings file %1 cannot be read: %2.").arg(shownPath(), reason));
+    };
+    // Not blocking: opening a named pipe would wait for a writer, and a
+    // terminal would become the program's own. The checks are made on the
+    // opened file, so nothing can be swapped in after them.
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat entry {};
+        if (error == ENOENT && ::lstat(name.constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return cannotRead(QStringLiteral("it is a link to %1, which does not exist")
+                                  .arg(QDir::toNativeSeparators(QFile::symLinkTarget(m_path))));
+        m_absent = error == ENOENT;
+        return cannotRead(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return cannotRead(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return cannotRead(QStringLiteral("it is %1, not an ordinary file").arg(kindOfFile(info.st_mode)));
+    }
+    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return cannotRead(m_file.errorString());
+    }
     return platform::success();
 }
 
 QString Reader::describeLine() const
 {
-    return QStringLiteral("Line %1 of the settings file %2").arg(m_line).arg(QDir::toNativeSeparators(m_path));
+    return QStringLiteral("Line %1 of the settings file %2").arg(m_line).arg(shownPath());
 }
 
-Result<QString> Reader::nextLine()
+Result<QByteArray> Reader::nextLine()
 {
     ++m_line;
     if (!m_file.isOpen() || m_file.atEnd())
-        return Result<QString>::failure(QStringLiteral("The settings file %1 ends after line %2; line %3 is missing.")
-                                            .arg(QDir::toNativeSeparators(m_path))
-                                            .arg(m_line - 1)
-                                            .arg(m_line));
-    QByteArray line = m_file.readLine();
+        return Result<QByteArray>::failure(QStringLiteral("The settings file %1 ends after line %2; line %3 is missing.")
+                                               .arg(shownPath())
+                                               .arg(m_line - 1)
+                                               .arg(m_line));
+    // Never more than a line may hold, its CR LF and one byte to tell a
+    // line that is too long.
+    QByteArray line = m_file.readLine(kMaxLineBytes + 3);
+    const bool ended = line.endsWith('\n') || m_file.atEnd();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    return QString::fromUtf8(line);
+    if (!ended || line.size() > kMaxLineBytes)
+        return Result<QByteArray>::failure(QStringLiteral("%1 is longer than %2 bytes, more than any setting holds.")
+                                               .arg(describeLine())
+                                               .arg(kMaxLineBytes));
+    return line;
 }
 
-Result<QString> Reader::readText()
+Result<Text> Reader::readText()
 {
-    const Result<QString> line = nextLine();
+    const Result<QByteArray> line = nextLine();
     if (!line)
-        return line;
-    const QString &text = line.value();
-    if (!text.startsWith(u'"'))
-        return text.trimmed(); // a value written without quotes is taken whole
-    const qsizetype close = text.indexOf(u'"', 1);
-    return close < 0 ? text.mid(1) : text.mid(1, close - 1);
+        return Result<Text>::failure(line.error());
+    const QByteArray &bytes = line.value();
+    if (!bytes.startsWith('"'))
+        return Text::decode(bytes.trimmed()); // a value written without quotes is taken whole
+    const qsizetype close = bytes.indexOf('"', 1);
+    return Text::decode(close < 0 ? bytes.mid(1) : bytes.mid(1, close - 1));
 }
 
 Result<Number> Reader::readNumber()
 {
-    const Result<QString> line = nextLine();
+    QString shown;
+    return readNumber(shown);
+}
+
+Result<Number> Reader::readNumber(QString &shown)
+{
+    const Result<QByteArray> line = nextLine();
     if (!line)
         return Result<Number>::failure(line.error());
-    const std::optional<Number> number = parseNumber(line.value());
+    const QString text = Text::decode(line.value()).toString();
+    shown = excerpt(text.trimmed());
+    const std::optional<Number> number = parseNumber(text);
     if (!number)
         return Result<Number>::failure(
-            QStringLiteral("%1 holds \"%2\", which is not a number.").arg(describeLine(), line.value()));
+            QStringLiteral("%1 holds \"%2\", which is not a number.").arg(describeLine(), shown));
     return *number;
 }
 
 Result<qint16> Reader::readInt16()
 {
-    const Result<Number> number = readNumber();
+    QString shown;
+    const Result<Number> number = readNumber(shown);
     if (!number)
         return Result<qint16>::failure(number.error());
     const double v = number->value;
     if (!number->whole)
         return Result<qint16>::failure(
-            QStringLiteral("%1 holds %2, which is not a whole number.").arg(describeLine(), formatNumber(*number)));
+            QStringLiteral("%1 holds %2, which is not a whole number.").arg(describeLine(), shown));
     if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
         return Result<qint16>::failure(
-            QStringLiteral("%1 holds %2, which is outside the range -32768 to 32767.").arg(describeLine(), formatNumber(*number)));
+            QStringLiteral("%1 holds %2, which is outside the range -32768 to 32767.").arg(describeLine(), shown));
     return qint16(v);
 }
 

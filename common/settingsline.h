@@ -7,11 +7,44 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The line format of the two settings files: one value per line, text
 // between double quotes exactly as held, numbers in plain decimal with no
 // leading blank, every line ended by CR LF.
 namespace settings {
+
+// The longest line a settings file may hold, its line end aside: room for
+// the longest path the host allows, and far more than any setting needs.
+// A longer line is a fault of the file, never read whole.
+inline constexpr int kMaxLineBytes = 4096;
+
+// A text value as a settings line holds it. The old desktop wrote 8-bit
+// text, setup on this platform writes UTF-8: a value is read as UTF-8 when
+// its bytes are valid UTF-8, else as Latin-1, and remembers which, so that a
+// value written back unchanged gives the bytes it was read from. A new text
+// is written in UTF-8.
+class Text
+{
+public:
+    enum class Encoding { Utf8, Latin1 };
+
+    Text() = default;
+    Text(const QString &text) : m_text(text) {} // a new text, written in UTF-8
+    static Text decode(const QByteArray &bytes);
+
+    const QString &toString() const { return m_text; }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    Encoding encoding() const { return m_encoding; }
+    // The bytes of the value in its encoding.
+    QByteArray encoded() const;
+
+    friend bool operator==(const Text &, const Text &) = default;
+
+private:
+    QString m_text;
+    Encoding m_encoding = Encoding::Utf8;
+};
 
 // A number as a settings line holds it: a whole number stays whole, a real
 // keeps its fraction.
@@ -24,8 +57,8 @@ struct Number
     friend bool operator==(const Number &, const Number &) = default;
 };
 
-// "text" CR LF
-QByteArray textLine(const QString &text);
+// "text" CR LF, the text in its own encoding.
+QByteArray textLine(const Text &text);
 // 12 CR LF
 QByteArray integerLine(qint64 value);
 // 3 or 2.5 CR LF: whole numbers without a point, reals in their shortest
@@ -36,6 +69,11 @@ QString formatNumber(const Number &number);
 // The value of a line read as a number ("3", "-2.5", ".5"), or nothing.
 std::optional<Number> parseNumber(const QString &text);
 
+// What a message may quote of a value read from a file: its first 40
+// characters, "..." when there are more, and every character that does not
+// show (controls, line breaks, direction marks) written as \xNN or \u{NNNN}.
+QString excerpt(const QString &text);
+
 // Reads a settings file line by line, only as far as the caller asks; every
 // fault names the file and the line. The file is closed when the reader goes.
 class Reader
@@ -44,21 +82,29 @@ public:
     explicit Reader(const QString &path);
 
     // Opens the file; fails with a message naming it when it cannot be read.
+    // Only an ordinary file is read: a folder, a named pipe or a device is
+    // refused without waiting on it.
     platform::Status open();
+    // After a failed open: no file of that name exists, not even a link.
+    bool isAbsent() const { return m_absent; }
 
-    platform::Result<QString> readText();
+    platform::Result<Text> readText();
     platform::Result<qint16> readInt16();
     platform::Result<Number> readNumber();
 
     int linesRead() const { return m_line; }
 
 private:
-    platform::Result<QString> nextLine();
+    platform::Result<QByteArray> nextLine();
+    // Also gives what a message quotes of the line.
+    platform::Result<Number> readNumber(QString &shown);
     QString describeLine() const;
+    QString shownPath() const;
 
     QString m_path;
     QFile m_file;
     int m_line = 0;
+    bool m_absent = false;
 };
 
 // Replaces the file with the content as a whole: written beside it, flushed

@@ -2,19 +2,49 @@
 
 #include "common/settingsfiles.h"
 
-#include <QFileInfo>
-
 using platform::Result;
 using platform::Status;
+
+namespace {
+
+QString configPath()
+{
+    return settings::settingsFilePath(settings::kConfigFileName);
+}
+
+template <typename T, typename Field>
+Status readInto(platform::Result<T> value, Field &field)
+{
+    if (!value)
+        return Status::failure(value.error());
+    field = value.value();
+    return platform::success();
+}
+
+// Reads the next line, line `line` of the file, into its field.
+Status readLine(settings::Reader &reader, ConfigRecord &c, int line)
+{
+    settings::Text *const texts[] = {&c.cddaFolder, &c.l3encFolder, &c.mp3Folder, &c.cdDrive};
+    qint16 *const integers[] = {&c.reservedRipChoice, &c.stereo,   &c.bitrateCode,      &c.highQuality,
+                                &c.crcCheck,          &c.cdDriver, &c.jitterCorrection, &c.reservedTrackNumber};
+    if (line <= 4)
+        return readInto(reader.readText(), *texts[line - 1]);
+    if (line <= 12)
+        return readInto(reader.readInt16(), *integers[line - 5]);
+    return readInto(reader.readNumber(), c.scsiDevice);
+}
+
+} // namespace
 
 QByteArray configFileContent(const ConfigRecord &c)
 {
     QByteArray content;
-    for (const QString *text : {&c.cddapath, &c.l3encpath, &c.mp3path, &c.cddrive})
+    for (const settings::Text *text : {&c.cddaFolder, &c.l3encFolder, &c.mp3Folder, &c.cdDrive})
         content += settings::textLine(*text);
-    for (qint16 value : {c.ripchoice, c.mixval, c.bitrate, c.hiqual, c.crcchk, c.wavdel, c.jittercor, c.tracknum})
+    for (qint16 value : {c.reservedRipChoice, c.stereo, c.bitrateCode, c.highQuality, c.crcCheck, c.cdDriver,
+                         c.jitterCorrection, c.reservedTrackNumber})
         content += settings::integerLine(value);
-    content += settings::numberLine(c.cdnum);
+    content += settings::numberLine(c.scsiDevice);
     return content;
 }
 
@@ -23,30 +53,43 @@ Result<ConfigRecord> readConfigFile(const QString &path, int lines)
     settings::Reader reader(path);
     if (Status opened = reader.open(); !opened)
         return Result<ConfigRecord>::failure(opened.error());
-
     ConfigRecord c;
-    QString *const texts[] = {&c.cddapath, &c.l3encpath, &c.mp3path, &c.cddrive};
-    qint16 *const integers[] = {&c.ripchoice, &c.mixval, &c.bitrate, &c.hiqual,
-                                &c.crcchk,    &c.wavdel, &c.jittercor, &c.tracknum};
     for (int line = 1; line <= lines && line <= kConfigLines; ++line) {
-        if (line <= 4) {
-            const Result<QString> text = reader.readText();
-            if (!text)
-                return Result<ConfigRecord>::failure(text.error());
-            *texts[line - 1] = text.value();
-        } else if (line <= 12) {
-            const Result<qint16> value = reader.readInt16();
-            if (!value)
-                return Result<ConfigRecord>::failure(value.error());
-            *integers[line - 5] = value.value();
-        } else {
-            const Result<settings::Number> number = reader.readNumber();
-            if (!number)
-                return Result<ConfigRecord>::failure(number.error());
-            c.cdnum = number.value();
-        }
+        if (Status read = readLine(reader, c, line); !read)
+            return Result<ConfigRecord>::failure(read.error());
     }
     return c;
+}
+
+ConfigFound inspectConfigFile(const QString &path, int lines)
+{
+    using State = ConfigFound::State;
+    ConfigFound found;
+    const auto unreadable = [&found](const QString &fault) {
+        found.state = State::Unreadable;
+        found.fault = fault;
+        return found;
+    };
+    settings::Reader reader(path);
+    if (Status opened = reader.open(); !opened) {
+        if (reader.isAbsent())
+            return found;
+        return unreadable(opened.error());
+    }
+    ConfigRecord c;
+    for (int line = 1; line <= lines && line <= kConfigLines; ++line) {
+        if (Status read = readLine(reader, c, line); !read)
+            return unreadable(read.error());
+        // A configuration without a CDDA folder is one that setup has not
+        // completed, whatever follows it.
+        if (line == 1 && c.cddaFolder.isEmpty()) {
+            found.state = State::NotSetUp;
+            return found;
+        }
+    }
+    found.state = State::Read;
+    found.record = c;
+    return found;
 }
 
 Status writeConfigFile(const QString &path, const ConfigRecord &config)
@@ -54,17 +97,17 @@ Status writeConfigFile(const QString &path, const ConfigRecord &config)
     return settings::writeFileAtomically(path, configFileContent(config));
 }
 
-bool configExists()
-{
-    return QFileInfo(settings::settingsFilePath(settings::kConfigFileName)).isFile();
-}
-
 Result<ConfigRecord> readConfig(int lines)
 {
-    return readConfigFile(settings::settingsFilePath(settings::kConfigFileName), lines);
+    return readConfigFile(configPath(), lines);
 }
 
 Status writeConfig(const ConfigRecord &config)
 {
-    return writeConfigFile(settings::settingsFilePath(settings::kConfigFileName), config);
+    return writeConfigFile(configPath(), config);
+}
+
+ConfigFound inspectConfig(int lines)
+{
+    return inspectConfigFile(configPath(), lines);
 }

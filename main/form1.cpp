@@ -2,13 +2,15 @@
 
 #include "main/bitrates.h"
 #include "main/config.h"
+#include "main/tempfiles.h"
+#include "main/tracklist.h"
+#include "common/widgets/messagebox.h"
+#include "common/widgets/palette.h"
+#include "platform/launch.h"
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/designstyle.h"
-#include "platform/launch.h"
-#include "common/widgets/messagebox.h"
 #include "platform/widgets/sscommand.h"
 #include "platform/widgets/sspanel.h"
-#include "main/tempfiles.h"
 #include "platform/widgets/twips.h"
 
 #include <QApplication>
@@ -27,9 +29,8 @@
 
 namespace {
 
-const QString kRunSetupFirst = QStringLiteral("Run Setup first!");
-const QColor kLightGrey(192, 192, 192);
-constexpr int kTrackEntries = 30;
+// The light grey of the design's windows.
+const QColor kDesignGrey = paletteColor(7);
 
 // A title bar with the system menu, minimize and close, but no maximize:
 // the window keeps its design size.
@@ -50,17 +51,6 @@ QFont sansSerif(double points, bool bold = false)
     return designFont(QStringLiteral("MS Sans Serif"), points, bold);
 }
 
-// The configuration as far as `lines`, or the message to show. Line 1
-// decides first: a configuration without a CDDA folder is one that setup has
-// not completed, whatever follows it.
-platform::Result<ConfigRecord> readCompletedConfig(int lines)
-{
-    const platform::Result<ConfigRecord> firstLine = readConfig(1);
-    if (firstLine && firstLine->cddapath.isEmpty())
-        return platform::Result<ConfigRecord>::failure(kRunSetupFirst);
-    return readConfig(lines);
-}
-
 } // namespace
 
 // The icons are compiled into this library; a static library's resources
@@ -75,15 +65,15 @@ Form1::Form1(QWidget *parent)
 {
     registerIcons();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Ripstation 1.6b"));
+    setWindowTitle(kProgramTitle + QStringLiteral(" 1.6b"));
     setWindowIcon(QIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
     QPalette grey = palette();
-    grey.setColor(QPalette::Window, kLightGrey);
-    grey.setColor(QPalette::Button, kLightGrey);
+    grey.setColor(QPalette::Window, kDesignGrey);
+    grey.setColor(QPalette::Button, kDesignGrey);
     setPalette(grey);
 
-    m_mnuabout = menuBar()->addAction(QStringLiteral("&About..."));
-    m_mnuabout->setObjectName(QStringLiteral("mnuabout"));
+    m_aboutAction = menuBar()->addAction(QStringLiteral("&About..."));
+    m_aboutAction->setObjectName(QStringLiteral("mnuabout"));
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -92,51 +82,53 @@ Form1::Form1(QWidget *parent)
     createControls(client);
     useDesignStyle();
     setFocusOrder();
-    m_listtrack->setFocus();
+    m_trackList->setFocus();
 
     // The window is as large as its menu bar and client area, and no larger.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     placeClientArea();
 
-    connect(m_cmdplay, &SSCommand::clicked, this, &Form1::launchCdPlayer);
+    connect(m_cdPlayerButton, &SSCommand::clicked, this, &Form1::launchCdPlayer);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::focusWindowChanged);
 }
 
 void Form1::createControls(QWidget *client)
 {
-    m_frame2 = place(new QGroupBox(client), QStringLiteral("Frame2"), twips::rect(120, 2610, 4335, 405), sansSerif(8.25));
-    m_wait = place(new QCheckBox(QStringLiteral("Edit WAV files between ripping and encoding"), m_frame2),
-                   QStringLiteral("wait"), twips::rect(420, 120, 3495, 255), sansSerif(8.25));
+    m_editWavFilesFrame = place(new QGroupBox(client), QStringLiteral("Frame2"), twips::rect(120, 2610, 4335, 405),
+                                sansSerif(8.25));
+    m_editWavFilesBox =
+        place(new QCheckBox(QStringLiteral("Edit WAV files between ripping and encoding"), m_editWavFilesFrame),
+              QStringLiteral("wait"), twips::rect(420, 120, 3495, 255), sansSerif(8.25));
 
-    m_listtrack = place(new QListWidget(client), QStringLiteral("Listtrack"), twips::rect(120, 570, 1335, 2010),
+    m_trackList = place(new QListWidget(client), QStringLiteral("Listtrack"), twips::rect(120, 570, 1335, 2010),
                         sansSerif(8.25));
-    m_listtrack->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (int track = 1; track <= kTrackEntries; ++track)
-        m_listtrack->addItem(QStringLiteral("\u00a9----Track %1").arg(track));
+    m_trackList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int track = 1; track <= kTrackListEntries; ++track)
+        m_trackList->addItem(QStringLiteral("\u00a9----Track %1").arg(track));
 
-    m_frame4 = place(new QGroupBox(QStringLiteral("Command Line last used"), client), QStringLiteral("Frame4"),
-                     twips::rect(120, 3030, 4335, 645), sansSerif(8.25, true));
-    m_lblCddaCmd = place(new QLabel(m_frame4), QStringLiteral("lblCddaCmd"), twips::rect(60, 240, 4140, 375),
-                         sansSerif(8.25));
-    m_lblCddaCmd->setWordWrap(true);
-    m_lblCddaCmd->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_commandLineFrame = place(new QGroupBox(QStringLiteral("Command Line last used"), client),
+                               QStringLiteral("Frame4"), twips::rect(120, 3030, 4335, 645), sansSerif(8.25, true));
+    m_commandLineLabel = place(new QLabel(m_commandLineFrame), QStringLiteral("lblCddaCmd"),
+                               twips::rect(60, 240, 4140, 375), sansSerif(8.25));
+    m_commandLineLabel->setWordWrap(true);
+    m_commandLineLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Made before Begin, so that it lies behind it as a raised border.
-    m_sspanel1 = place(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(2760, 1845, 1695, 750),
-                       sansSerif(8.25));
-    m_sspanel1->setOuterBevel(SSPanel::Raised);
-    m_sspanel1->setBevelWidth(2);
+    m_beginPanel = place(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(2760, 1845, 1695, 750),
+                         sansSerif(8.25));
+    m_beginPanel->setOuterBevel(SSPanel::Raised);
+    m_beginPanel->setBevelWidth(2);
 
-    m_cmdstart = place(new QPushButton(QStringLiteral(">&Begin"), client), QStringLiteral("cmdstart"),
-                       twips::rect(2820, 1905, 1575, 630), designFont(QStringLiteral("Revel Medium"), 18, true));
+    m_beginButton = place(new QPushButton(QStringLiteral(">&Begin"), client), QStringLiteral("cmdstart"),
+                          twips::rect(2820, 1905, 1575, 630), designFont(QStringLiteral("Revel Medium"), 18, true));
 
     // Its top edge lies just above the client area, under the menu bar.
-    m_frame1 = place(new QGroupBox(QStringLiteral("Bitrate"), client), QStringLiteral("Frame1"),
-                     twips::rect(1560, -45, 1095, 2640), sansSerif(9.75));
+    m_bitrateFrame = place(new QGroupBox(QStringLiteral("Bitrate"), client), QStringLiteral("Frame1"),
+                           twips::rect(1560, -45, 1095, 2640), sansSerif(9.75));
     for (const Bitrate &bitrate : kBitrates) {
         const int fromTop = int(kBitrates.size()) - bitrate.code; // br11 first
         m_bitrateButtons[bitrate.code - 1] =
-            place(new QRadioButton(QString::fromLatin1(bitrate.caption), m_frame1), bitrate.buttonName(),
+            place(new QRadioButton(QString::fromLatin1(bitrate.caption), m_bitrateFrame), bitrate.buttonName(),
                   twips::rect(120, 240 + 210 * fromTop, 855, 195), sansSerif(8.25));
     }
     selectBitrate(kDefaultBitrateCode);
@@ -144,27 +136,27 @@ void Form1::createControls(QWidget *client)
         connect(button, &QRadioButton::toggled, this, &Form1::keepTabStopOnSelectedBitrate);
     keepTabStopOnSelectedBitrate();
 
-    m_cmdtest = place(new SSCommand(QStringLiteral("Track Info"), client), QStringLiteral("cmdtest"),
-                      twips::rect(2760, 900, 1695, 705), sansSerif(9.75, true));
-    m_cmdplay = place(new SSCommand(QStringLiteral("Win CD-Player"), client), QStringLiteral("cmdplay"),
-                      twips::rect(2760, 60, 1695, 765), sansSerif(9.75, true));
-    m_cmdtest->setIcon(QIcon(QStringLiteral(":/ripstatn/trackinfo.png")));
-    m_cmdplay->setIcon(QIcon(QStringLiteral(":/ripstatn/cdplayer.png")));
-    for (SSCommand *command : {m_cmdtest, m_cmdplay})
+    m_trackInfoButton = place(new SSCommand(QStringLiteral("Track Info"), client), QStringLiteral("cmdtest"),
+                              twips::rect(2760, 900, 1695, 705), sansSerif(9.75, true));
+    m_cdPlayerButton = place(new SSCommand(QStringLiteral("Win CD-Player"), client), QStringLiteral("cmdplay"),
+                             twips::rect(2760, 60, 1695, 765), sansSerif(9.75, true));
+    m_trackInfoButton->setIcon(QIcon(QStringLiteral(":/ripstatn/trackinfo.png")));
+    m_cdPlayerButton->setIcon(QIcon(QStringLiteral(":/ripstatn/cdplayer.png")));
+    for (SSCommand *command : {m_trackInfoButton, m_cdPlayerButton})
         command->setIconSize(QSize(32, 32));
 
-    m_label1 = place(new QLabel(QStringLiteral(" Choose Track(s)"), client), QStringLiteral("Label1"),
-                     twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
+    m_trackListLabel = place(new QLabel(QStringLiteral(" Choose Track(s)"), client), QStringLiteral("Label1"),
+                             twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
     // A single black line round it. Drawn by a style sheet: a plain frame
     // would take the text's blue.
-    m_label1->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 192); background-color: rgb(224, 224, 224);"
-                                           " border: 1px solid black; }"));
-    m_label1->setIndent(0); // the caption's leading blank is its margin
-    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_trackListLabel->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 192); background-color: rgb(224, 224, 224);"
+                                                   " border: 1px solid black; }"));
+    m_trackListLabel->setIndent(0); // the caption's leading blank is its margin
+    m_trackListLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The label names the list for screen readers. A list view takes its
     // accessible name only from its own property, not from a label's buddy.
-    m_label1->setBuddy(m_listtrack);
-    m_listtrack->setAccessibleName(m_label1->text().trimmed());
+    m_trackListLabel->setBuddy(m_trackList);
+    m_trackList->setAccessibleName(m_trackListLabel->text().trimmed());
 }
 
 void Form1::useDesignStyle()
@@ -173,7 +165,8 @@ void Form1::useDesignStyle()
     // as the layout was drawn for.
     auto *style = new DesignStyle;
     style->setParent(this);
-    for (QWidget *control : std::initializer_list<QWidget *>{m_frame1, m_frame2, m_frame4, m_cmdstart})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{m_bitrateFrame, m_editWavFilesFrame, m_commandLineFrame, m_beginButton})
         control->setStyle(style);
 }
 
@@ -181,10 +174,10 @@ void Form1::setFocusOrder()
 {
     // The track list, Begin, Win CD-Player, Track Info, the bitrate group
     // (Tab enters it at the selected button), the check box.
-    QList<QWidget *> order = {m_listtrack, m_cmdstart, m_cmdplay, m_cmdtest};
+    QList<QWidget *> order = {m_trackList, m_beginButton, m_cdPlayerButton, m_trackInfoButton};
     for (auto button = m_bitrateButtons.rbegin(); button != m_bitrateButtons.rend(); ++button)
         order.append(*button);
-    order.append(m_wait);
+    order.append(m_editWavFilesBox);
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -225,47 +218,36 @@ qint16 Form1::selectedBitrateCode() const
     return kDefaultBitrateCode; // not reached: one button of the group is always selected
 }
 
-bool Form1::lblstartck()
+bool Form1::runCheck(ConfigCheck check)
 {
-    if (!configExists()) {
-        showMessage(kRunSetupFirst);
-        return false;
+    const CheckDecision decision = decideCheck(check, inspectConfig(linesChecked(check)), selectedBitrateCode());
+    if (!decision.message.isEmpty())
+        showMessage(decision.message);
+    if (decision.bitrateToSelect)
+        selectBitrate(*decision.bitrateToSelect);
+    if (decision.recordToWrite) {
+        if (const platform::Status written = writeConfig(*decision.recordToWrite); !written)
+            showMessage(written.error());
     }
-    const platform::Result<ConfigRecord> config = readCompletedConfig(kConfigLines);
-    if (!config) {
-        showMessage(config.error());
-        return false;
-    }
-    selectBitrate(config->bitrate);
-    return true;
+    return decision.endProgram;
 }
 
-void Form1::lblfocus()
+bool Form1::startCheck()
 {
-    const platform::Result<ConfigRecord> config =
-        configExists() ? readCompletedConfig(5) : platform::Result<ConfigRecord>::failure(kRunSetupFirst);
-    if (!config) {
-        showMessage(config.error());
-        endProgram();
-    }
+    // Before the window is shown: main() ends the program.
+    return !runCheck(ConfigCheck::Start);
 }
 
-void Form1::lblEndck()
+void Form1::focusCheck()
 {
-    if (!configExists()) {
+    if (runCheck(ConfigCheck::Focus))
         endProgram();
-        return;
-    }
-    platform::Result<ConfigRecord> config = readCompletedConfig(kConfigLines);
-    if (!config) {
-        showMessage(config.error());
+}
+
+void Form1::endCheck()
+{
+    if (runCheck(ConfigCheck::End))
         endProgram();
-        return;
-    }
-    config.value().bitrate = selectedBitrateCode();
-    if (const platform::Status written = writeConfig(config.value()); !written)
-        showMessage(written.error());
-    endProgram();
 }
 
 void Form1::activationSweep()
@@ -296,8 +278,8 @@ void Form1::endProgram()
 QList<int> Form1::selectedTracks() const
 {
     QList<int> tracks;
-    for (int row = 0; row < m_listtrack->count(); ++row) {
-        if (m_listtrack->item(row)->isSelected())
+    for (int row = 0; row < m_trackList->count(); ++row) {
+        if (m_trackList->item(row)->isSelected())
             tracks.append(row + 1);
     }
     return tracks;
@@ -310,17 +292,17 @@ int Form1::selectedTrackCount() const
 
 void Form1::deselectAllTracks()
 {
-    m_listtrack->clearSelection();
+    m_trackList->clearSelection();
 }
 
 bool Form1::waitTicked() const
 {
-    return m_wait->isChecked();
+    return m_editWavFilesBox->isChecked();
 }
 
 void Form1::setCommandLine(const QString &text)
 {
-    m_lblCddaCmd->setText(text);
+    m_commandLineLabel->setText(text);
 }
 
 void Form1::holdDesignSize()
@@ -373,7 +355,7 @@ bool Form1::anyControlTakesFocus() const
 void Form1::focusInEvent(QFocusEvent *event)
 {
     QMainWindow::focusInEvent(event);
-    lblfocus();
+    focusCheck();
 }
 
 void Form1::focusOutEvent(QFocusEvent *event)
@@ -382,14 +364,14 @@ void Form1::focusOutEvent(QFocusEvent *event)
     // Switching to another program or opening a menu is no loss of focus
     // that ends the program.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        lblEndck();
+        endCheck();
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
     // The end check never refuses a close.
     if (!m_ending)
-        lblEndck();
+        endCheck();
     event->accept();
 }
 

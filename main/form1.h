@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/activationrule.h"
+#include "main/configchecks.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -18,6 +19,10 @@ class QWindow;
 class SSCommand;
 class SSPanel;
 
+// The main program's name: the title of its message boxes and the start of
+// its window caption.
+inline const QString kProgramTitle = QStringLiteral("Ripstation");
+
 // The main window: the track list, the bitrate buttons, the "Edit WAV files"
 // box, Begin, Track Info and Win CD-Player. It keeps no data beyond its
 // controls; every routine reads the configuration file afresh.
@@ -31,11 +36,11 @@ public:
     // Start check, before the window is first shown: false when the program
     // must end (no configuration, no CDDA folder, a file it cannot read);
     // the message has been shown then. Otherwise selects the saved bitrate.
-    bool lblstartck();
+    bool startCheck();
     // Focus check: the window itself got the input focus.
-    void lblfocus();
+    void focusCheck();
     // End check: saves the selected bitrate code and ends the program.
-    void lblEndck();
+    void endCheck();
     // Deletes the temporary WAV files a job left behind.
     void activationSweep();
     // Starts the system's CD player without waiting for it.
@@ -73,6 +78,9 @@ private:
     void setFocusOrder();
     void placeClientArea();
     void showMessage(const QString &text);
+    // Reads the configuration for the check and carries out what the
+    // policy decides; true when the program is to end.
+    bool runCheck(ConfigCheck check);
     void selectBitrate(qint16 code);
     void keepTabStopOnSelectedBitrate();
     void holdDesignSize();
@@ -80,19 +88,19 @@ private:
     ActivationRule::Focus classify(QWindow *window) const;
     bool anyControlTakesFocus() const;
 
-    QGroupBox *m_frame2 = nullptr;
-    QCheckBox *m_wait = nullptr;
-    QListWidget *m_listtrack = nullptr;
-    QGroupBox *m_frame4 = nullptr;
-    QLabel *m_lblCddaCmd = nullptr;
-    QPushButton *m_cmdstart = nullptr;
-    QGroupBox *m_frame1 = nullptr;
-    std::array<QRadioButton *, 11> m_bitrateButtons{}; // br1 .. br11
-    SSPanel *m_sspanel1 = nullptr;
-    SSCommand *m_cmdtest = nullptr;
-    SSCommand *m_cmdplay = nullptr;
-    QLabel *m_label1 = nullptr;
-    QAction *m_mnuabout = nullptr;
+    QGroupBox *m_editWavFilesFrame = nullptr;
+    QCheckBox *m_editWavFilesBox = nullptr;
+    QListWidget *m_trackList = nullptr;
+    QGroupBox *m_commandLineFrame = nullptr;
+    QLabel *m_commandLineLabel = nullptr;
+    QPushButton *m_beginButton = nullptr;
+    QGroupBox *m_bitrateFrame = nullptr;
+    std::array<QRadioButton *, 11> m_bitrateButtons{}; // codes 1 .. 11
+    SSPanel *m_beginPanel = nullptr; // the raised border behind Begin
+    SSCommand *m_trackInfoButton = nullptr;
+    SSCommand *m_cdPlayerButton = nullptr;
+    QLabel *m_trackListLabel = nullptr;
+    QAction *m_aboutAction = nullptr;
 
     ActivationRule m_activation;
     bool m_ending = false;

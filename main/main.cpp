@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     settings::rememberStartupFolder();
 
     QApplication app(argc, argv);
-    messagebox::setProgramTitle(QStringLiteral("Ripstation"));
+    messagebox::setProgramTitle(kProgramTitle);
 
     Form1 form;
     QObject::connect(&form, &Form1::programEnded, &app, [] {
@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
             window->hide();
         QCoreApplication::exit(0);
     });
-    if (!form.lblstartck())
+    if (!form.startCheck())
         return 1;
     form.show();
     return app.exec();

@@ -18,10 +18,10 @@ Result<TempSettings> readTempLines(int lines)
     if (Status opened = reader.open(); !opened)
         return Result<TempSettings>::failure(opened.error());
     TempSettings result;
-    const Result<QString> folder = reader.readText();
+    const Result<settings::Text> folder = reader.readText();
     if (!folder)
         return Result<TempSettings>::failure(folder.error());
-    result.folder = folder.value();
+    result.folder = folder->toString();
     if (lines >= 2) {
         const Result<qint16> skip = reader.readInt16();
         if (!skip)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/tracklist.h"
 #include "platform/result.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ platform::Result<TempSettings> readTempSettings();
 
 // The largest number of temporary WAV files a job makes: one per entry of
 // the track list.
-inline constexpr int kMaxTempWavs = 30;
+inline constexpr int kMaxTempWavs = kTrackListEntries;
 
 // <folder>\<name>, with one backslash also after a folder ending in one; an
 // empty folder gives \<name>, the root of the current drive.

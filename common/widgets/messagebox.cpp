@@ -9,7 +9,7 @@ namespace {
 
 QString &title()
 {
-    static QString programTitle = QStringLiteral("Ripstation");
+    static QString programTitle; // each program sets its own at start
     return programTitle;
 }
 
@@ -24,11 +24,6 @@ Handler &handler()
 void setProgramTitle(const QString &newTitle)
 {
     title() = newTitle;
-}
-
-QString programTitle()
-{
-    return title();
 }
 
 void show(const QString &text, QWidget *parent)

@@ -9,9 +9,9 @@ class QWidget;
 // The programs' one message box: a text, one OK button, the program's title.
 namespace messagebox {
 
-// "Ripstation" in the main program, "Ripstation vB Setup" in the setup program.
+// "Ripstation" in the main program, "Ripstation vB Setup" in the setup
+// program; each program sets it at start.
 void setProgramTitle(const QString &title);
-QString programTitle();
 
 // Shows the text modally over the active window and returns when the user
 // has pressed OK.

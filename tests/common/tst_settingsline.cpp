@@ -1,14 +1,34 @@
-// The settings line format and the atomic rewrite of a settings file.
+// The settings line format, the reader's encodings, bounds and refusals,
+// and the atomic rewrite of a settings file.
 #include "common/settingsline.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
 
 class TestSettingsLine : public QObject
 {
@@ -18,9 +38,17 @@ private Q_SLOTS:
     void lines();
     void numbers_data();
     void numbers();
+    void texts_data();
+    void texts();
+    void excerpts_data();
+    void excerpts();
     void readerFaults_data();
     void readerFaults();
+    void lineLengths_data();
+    void lineLengths();
     void readerStopsWhereAsked();
+    void onlyOrdinaryFilesAreRead_data();
+    void onlyOrdinaryFilesAreRead();
     void atomicRewrite();
     void rewriteThatCannotHappenKeepsTheOldFile();
 };
@@ -29,6 +57,7 @@ void TestSettingsLine::lines()
 {
     QCOMPARE(settings::textLine(QStringLiteral("c:\\windows\\temp")), QByteArray("\"c:\\windows\\temp\"\r\n"));
     QCOMPARE(settings::textLine(QString()), QByteArray("\"\"\r\n"));
+    QCOMPARE(settings::textLine(QStringLiteral("caf\u00e9")), QByteArray("\"caf\xc3\xa9\"\r\n")); // new text: UTF-8
     QCOMPARE(settings::integerLine(-12), QByteArray("-12\r\n"));
     QCOMPARE(settings::numberLine({2.5, false}), QByteArray("2.5\r\n"));
     QCOMPARE(settings::numberLine(settings::Number::integer(3)), QByteArray("3\r\n"));
@@ -52,6 +81,8 @@ void TestSettingsLine::numbers_data()
     QTest::newRow("empty") << "" << false << false << "";
     QTest::newRow("quoted") << "\"3\"" << false << false << "";
     QTest::newRow("trailing text") << "3x" << false << false << "";
+    QTest::newRow("digits of another script") << "\u0663" << false << false << "";
+    QTest::newRow("whole, past 64 bits") << "99999999999999999999" << true << true << "100000000000000000000";
 }
 
 void TestSettingsLine::numbers()
@@ -68,6 +99,61 @@ void TestSettingsLine::numbers()
     QCOMPARE(settings::formatNumber(*number), written);
 }
 
+void TestSettingsLine::texts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("latin1");
+    QTest::newRow("ASCII") << QByteArray("c:\\cdda") << "c:\\cdda" << false;
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << "caf\u00e9 \u20ac" << false;
+    QTest::newRow("Latin-1") << QByteArray("d:\\caf\xe9") << "d:\\caf\u00e9" << true;
+    QTest::newRow("cut-off UTF-8 sequence") << QByteArray("a\xc3") << "a\u00c3" << true;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\u00c0\u00af" << true;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << "\u00ed\u00a0\u0080" << true;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfx") << QString(QChar(0xfeff)) + "x" << false;
+    QTest::newRow("every high byte") << [] {
+        QByteArray all;
+        for (int b = 0x80; b <= 0xff; ++b)
+            all += char(b);
+        return all;
+    }() << QString() << true;
+}
+
+void TestSettingsLine::texts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, latin1);
+    const settings::Text decoded = settings::Text::decode(bytes);
+    if (!text.isEmpty())
+        QCOMPARE(decoded.toString(), text);
+    QCOMPARE(decoded.encoding() == settings::Text::Encoding::Latin1, latin1);
+    // Written back unchanged, the value gives the bytes it was read from.
+    QCOMPARE(decoded.encoded(), bytes);
+    QCOMPARE(settings::textLine(decoded), '"' + bytes + "\"\r\n");
+}
+
+void TestSettingsLine::excerpts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short") << "fast" << "fast";
+    QTest::newRow("40 characters") << QString(40, u'x') << QString(40, u'x');
+    QTest::newRow("41 characters") << QString(41, u'x') << QString(40, u'x') + "...";
+    QTest::newRow("controls") << "a\tb\u0001\u007f\u0085" << "a\\x09b\\x01\\x7F\\x85";
+    QTest::newRow("line and direction marks") << "a\u2028b\u202e" << "a\\u{2028}b\\u{202E}";
+    QTest::newRow("a character beyond 16 bits counts once")
+        << QString(39, u'x') + QString::fromUtf8("\xf0\x9f\x8e\xb5") + "y"
+        << QString(39, u'x') + QString::fromUtf8("\xf0\x9f\x8e\xb5") + "...";
+}
+
+void TestSettingsLine::excerpts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(settings::excerpt(text), shown);
+}
+
 void TestSettingsLine::readerFaults_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -76,6 +162,11 @@ void TestSettingsLine::readerFaults_data()
     QTest::newRow("not a number") << QByteArray("\"a\"\r\nabc\r\n") << "Line 2 of the settings file";
     QTest::newRow("out of range") << QByteArray("\"a\"\r\n32768\r\n") << "32768, which is outside the range";
     QTest::newRow("not whole") << QByteArray("\"a\"\r\n1.5\r\n") << "1.5, which is not a whole number";
+    QTest::newRow("long, not a number, quoted short")
+        << "\"a\"\r\n" + QByteArray(4000, 'x') + "\r\n" << "\"" + QString(40, u'x') + "...\", which is not a number";
+    QTest::newRow("past the range in many digits")
+        << "\"a\"\r\n1" + QByteArray(300, '0') + "\r\n" << "holds 1" + QString(39, u'0') + "..., which is outside the range";
+    QTest::newRow("controls shown") << QByteArray("\"a\"\r\n1\x1b[2J\r\n") << "\"1\\x1B[2J\"";
 }
 
 void TestSettingsLine::readerFaults()
@@ -91,32 +182,130 @@ void TestSettingsLine::readerFaults()
 
     settings::Reader reader(path);
     QVERIFY(reader.open());
-    QCOMPARE(reader.readText().value(), QStringLiteral("a"));
+    QCOMPARE(reader.readText()->toString(), QStringLiteral("a"));
     const auto value = reader.readInt16();
     QVERIFY(!value);
     QVERIFY2(value.error().contains(expected), qPrintable(value.error()));
     QVERIFY2(value.error().contains(path), qPrintable(value.error()));
+    QVERIFY2(value.error().size() < path.size() + 150, qPrintable(value.error()));
+}
+
+void TestSettingsLine::lineLengths_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("read");
+    const QByteArray longest(settings::kMaxLineBytes, 'x');
+    QTest::newRow("longest") << "\"a\"\r\n" + longest + "\r\n" << true;
+    QTest::newRow("longest, LF") << "\"a\"\r\n" + longest + "\n" << true;
+    QTest::newRow("longest, last without line end") << "\"a\"\r\n" + longest << true;
+    QTest::newRow("one byte more") << "\"a\"\r\n" + longest + "x\r\n" << false;
+    QTest::newRow("one byte more, last without line end") << "\"a\"\r\n" + longest + "x" << false;
+    QTest::newRow("5 MB") << "\"a\"\r\n" + QByteArray(5 << 20, '9') + "\r\n" << false;
+}
+
+void TestSettingsLine::lineLengths()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    writeFile(path, content);
+    settings::Reader reader(path);
+    QVERIFY(reader.open());
+    QVERIFY(reader.readText());
+    const auto line = reader.readText();
+    QCOMPARE(bool(line), read);
+    if (read) {
+        QCOMPARE(line->toString().size(), settings::kMaxLineBytes);
+    } else {
+        QVERIFY2(line.error().startsWith(QStringLiteral("Line 2 of the settings file ") + path), qPrintable(line.error()));
+        QVERIFY2(line.error().contains(QStringLiteral("longer than 4096 bytes")), qPrintable(line.error()));
+    }
 }
 
 void TestSettingsLine::readerStopsWhereAsked()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
     // Later lines are never looked at; LF alone and unquoted text are taken too.
-    file.write("\"with \"\"quote\r\n-32768\nplain text\r\ngarbage\r\n");
-    file.close();
+    writeFile(path, "\"with \"\"quote\r\n-32768\nplain text\r\ngarbage\r\n");
     settings::Reader reader(path);
     QVERIFY(reader.open());
-    QCOMPARE(reader.readText().value(), QStringLiteral("with "));
+    QCOMPARE(reader.readText()->toString(), QStringLiteral("with "));
     QCOMPARE(reader.readInt16().value(), qint16(-32768));
-    QCOMPARE(reader.readText().value(), QStringLiteral("plain text"));
+    QCOMPARE(reader.readText()->toString(), QStringLiteral("plain text"));
 
     settings::Reader absent(dir.filePath(QStringLiteral("none.cfg")));
     const auto opened = absent.open();
     QVERIFY(!opened);
     QVERIFY2(opened.error().contains(QStringLiteral("none.cfg")), qPrintable(opened.error()));
+    QVERIFY(absent.isAbsent());
+}
+
+void TestSettingsLine::onlyOrdinaryFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected"); // in the message; empty: read
+    QTest::addColumn<bool>("absent");
+    QTest::newRow("absent") << "absent" << "x.cfg cannot be read: No such file or directory." << true;
+    QTest::newRow("folder") << "folder" << "x.cfg cannot be read: it is a folder, not an ordinary file." << false;
+    QTest::newRow("named pipe") << "fifo" << "x.cfg cannot be read: it is a named pipe, not an ordinary file." << false;
+    QTest::newRow("device") << "device" << "x.cfg cannot be read: it is a device, not an ordinary file." << false;
+    QTest::newRow("dangling link") << "dangling" << "x.cfg cannot be read: it is a link to " << false;
+    QTest::newRow("link to a file") << "link" << QString() << false;
+}
+
+void TestSettingsLine::onlyOrdinaryFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QFETCH(bool, absent);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    const QString elsewhere = dir.filePath(QStringLiteral("kept.cfg"));
+    if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.cfg")));
+    else if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == "device")
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(elsewhere, path));
+    else if (kind == "link") {
+        writeFile(elsewhere, "\"kept\"\r\n");
+        QVERIFY(QFile::link(elsewhere, path));
+    }
+
+    // Should the open wait on the pipe, a writer comes after two seconds to
+    // let it go, and the test fails instead of hanging.
+    std::atomic<bool> opened = false;
+    std::thread release([&] {
+        for (int i = 0; i < 200 && !opened; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!opened) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    settings::Reader reader(path);
+    QElapsedTimer timer;
+    timer.start();
+    const auto status = reader.open();
+    const bool waited = !opened.exchange(true) && timer.elapsed() >= 2000;
+    release.join();
+    QVERIFY2(!waited, "the open waited on a writer");
+
+    QCOMPARE(reader.isAbsent(), absent);
+    if (expected.isEmpty()) {
+        QVERIFY2(status, qPrintable(status.error()));
+        QCOMPARE(reader.readText()->toString(), QStringLiteral("kept"));
+        return;
+    }
+    QVERIFY(!status);
+    QVERIFY2(status.error().contains(expected), qPrintable(status.error()));
+    if (kind == "dangling")
+        QVERIFY2(status.error().endsWith(elsewhere + QStringLiteral(", which does not exist.")), qPrintable(status.error()));
 }
 
 void TestSettingsLine::atomicRewrite()

@@ -8,8 +8,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestTempFiles : public QObject
@@ -22,6 +29,7 @@ private Q_SLOTS:
     void readsTempSettings_data();
     void readsTempSettings();
     void absentTempSettings();
+    void tempSettingsThatAreNoFile();
     void names_data();
     void names();
     void sweep();
@@ -64,6 +72,8 @@ void TestTempFiles::readsTempSettings_data()
     QTest::newRow("defaults") << QByteArray("\"c:\\windows\\temp\"\r\n0\r\n") << "c:\\windows\\temp" << qint16(0);
     QTest::newRow("blanks and commas") << QByteArray("\"c:\\my temp, 2\"\r\n1\r\n") << "c:\\my temp, 2" << qint16(1);
     QTest::newRow("empty folder") << QByteArray("\"\"\r\n0\r\n") << "" << qint16(0);
+    QTest::newRow("Latin-1") << QByteArray("\"c:\\caf\xe9\"\r\n0\r\n") << "c:\\caf\u00e9" << qint16(0);
+    QTest::newRow("UTF-8") << QByteArray("\"c:\\caf\xc3\xa9\"\r\n0\r\n") << "c:\\caf\u00e9" << qint16(0);
 }
 
 void TestTempFiles::readsTempSettings()
@@ -87,6 +97,37 @@ void TestTempFiles::absentTempSettings()
     writeTempSettings("\"c:\\windows\\temp\"\r\n");
     QVERIFY(readTempFolder());
     QVERIFY(!readTempSettings()); // line 2 missing
+}
+
+void TestTempFiles::tempSettingsThatAreNoFile()
+{
+    // A named pipe is refused at once, never waited on; a folder names the
+    // fault instead of passing for a missing file.
+    const QString path = m_startup->filePath(QStringLiteral("ripstemp.cfg"));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    // Should the read wait on the pipe, a writer comes after two seconds to
+    // let it go, and the test fails instead of hanging.
+    std::atomic<bool> done = false;
+    std::thread release([&done, path] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (const int fd = done ? -1 : ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+            ::close(fd);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const auto pipe = readTempFolder();
+    const bool waited = !done.exchange(true) && timer.elapsed() >= 2000;
+    release.join();
+    QVERIFY2(!waited, "the read waited on the pipe");
+    QVERIFY(!pipe);
+    QVERIFY2(pipe.error().contains(QStringLiteral("ripstemp.cfg cannot be read: it is a named pipe")), qPrintable(pipe.error()));
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(m_startup->path()).mkdir(QStringLiteral("ripstemp.cfg")));
+    const auto folder = readTempSettings();
+    QVERIFY(!folder);
+    QVERIFY2(folder.error().contains(QStringLiteral("it is a folder")), qPrintable(folder.error()));
 }
 
 void TestTempFiles::names_data()

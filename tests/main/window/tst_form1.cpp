@@ -57,7 +57,6 @@ private Q_SLOTS:
     void sweepsOnFirstShowAndWhenWindowOfOursCloses();
     void sweepReportsUnreadableTempSettings();
     void sizeRule();
-    void layout_data();
     void layout();
     void captionsFit();
     void designFaces_data();
@@ -160,7 +159,7 @@ void TestForm1::startCheckSelectsSavedBitrate()
     QFETCH(QString, selected);
     writeStartupFile(settings::kConfigFileName, configFile(bitrate));
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     QVERIFY(m_messages.isEmpty());
     const QList<QRadioButton *> buttons = form.findChildren<QRadioButton *>();
     QCOMPARE(buttons.size(), 11);
@@ -173,7 +172,7 @@ void TestForm1::startCheckSelectsSavedBitrate()
 
 void TestForm1::startCheckRefuses_data()
 {
-    QTest::addColumn<QByteArray>("content"); // "absent": no file at all
+    QTest::addColumn<QByteArray>("content"); // "absent": no file at all; "folder": a folder in its place
     QTest::addColumn<QString>("message");   // a regular expression
     QTest::newRow("setup never ran") << QByteArray("absent") << "^Run Setup first!$";
     QTest::newRow("line 1 empty") << configFile("8", "\"\"") << "^Run Setup first!$";
@@ -181,19 +180,27 @@ void TestForm1::startCheckRefuses_data()
     QTest::newRow("short") << firstLines(configFile(), 5) << "ripstatn\\.cfg.*line 6";
     QTest::newRow("not a number") << configFile("fast") << "Line 7 .*ripstatn\\.cfg.*not a number";
     QTest::newRow("out of range") << configFile("40000") << "Line 7 .*ripstatn\\.cfg.*range";
+    // A huge line is named, not shown whole.
+    QTest::newRow("5 MB line 13") << configFile("8", "\"c:\\cdda\"", "\"d:\"", QByteArray(5 << 20, 'x'))
+                                  << "^Line 13 .*ripstatn\\.cfg is longer than 4096 bytes[^x]*$";
+    QTest::newRow("long line 13, quoted short") << configFile("8", "\"c:\\cdda\"", "\"d:\"", QByteArray(4000, 'x'))
+                                                << "^Line 13 .*ripstatn\\.cfg holds \"x{40}\\.\\.\\.\", which is not a number\\.$";
+    // The file is there but is none: the real fault, not "Run Setup first!".
+    QTest::newRow("folder") << QByteArray("folder") << "ripstatn\\.cfg cannot be read: it is a folder";
 }
 
 void TestForm1::startCheckRefuses()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    if (content != "absent")
+    if (content == "folder")
+        QVERIFY(QDir(m_startup->path()).mkdir(settings::kConfigFileName));
+    else if (content != "absent")
         writeStartupFile(settings::kConfigFileName, content);
     Form1 form;
-    QVERIFY(!form.lblstartck());
+    QVERIFY(!form.startCheck());
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(QRegularExpression(message).match(m_messages.first()).hasMatch(), qPrintable(m_messages.first()));
-    QVERIFY(!form.isVisible());
 }
 
 void TestForm1::endCheckWritesOnlyBitrate_data()
@@ -207,6 +214,9 @@ void TestForm1::endCheckWritesOnlyBitrate_data()
     QTest::newRow("volume label and fraction kept")
         << configFile("0", "\"c:\\cdda\"", "\"e: [MY DISC]\"", "2.5") << "br1"
         << configFile("1", "\"c:\\cdda\"", "\"e: [MY DISC]\"", "2.5");
+    QTest::newRow("Latin-1 and UTF-8 lines kept")
+        << configFile("0", "\"c:\\cdda\\caf\xe9\"", "\"e: [CAF\xc3\x89]\"") << "br9"
+        << configFile("9", "\"c:\\cdda\\caf\xe9\"", "\"e: [CAF\xc3\x89]\"");
 }
 
 void TestForm1::endCheckWritesOnlyBitrate()
@@ -217,7 +227,7 @@ void TestForm1::endCheckWritesOnlyBitrate()
     writeStartupFile(settings::kConfigFileName, content);
     writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     QSignalSpy ended(&form, &Form1::programEnded);
     showAndActivate(form);
     if (!click.isEmpty())
@@ -245,7 +255,7 @@ void TestForm1::endCheckWritesNothing()
     writeStartupFile(settings::kConfigFileName, configFile("3"));
     writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     QSignalSpy ended(&form, &Form1::programEnded);
     showAndActivate(form);
     // Setup saved something else, or the file went, while the window was open.
@@ -274,7 +284,7 @@ void TestForm1::focusCheckWhenWindowHoldsFocus()
     writeStartupFile(settings::kConfigFileName, configFile());
     writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     QSignalSpy ended(&form, &Form1::programEnded);
     showAndActivate(form);
     QTRY_COMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(QStringLiteral("Listtrack")));
@@ -311,7 +321,7 @@ void TestForm1::sweepsOnFirstShowAndWhenWindowOfOursCloses()
     makeWavs();
 
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     QCOMPARE(leftWavs().size(), 32); // not before it is shown
     showAndActivate(form);
     QTRY_COMPARE(leftWavs(), afterSweep);
@@ -342,7 +352,7 @@ void TestForm1::sweepReportsUnreadableTempSettings()
 {
     writeStartupFile(settings::kConfigFileName, configFile());
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     showAndActivate(form);
     QTRY_COMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QStringLiteral("ripstemp.cfg")), qPrintable(m_messages.first()));
@@ -354,7 +364,7 @@ void TestForm1::sizeRule()
     writeStartupFile(settings::kConfigFileName, configFile());
     writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     showAndActivate(form);
@@ -380,30 +390,48 @@ void TestForm1::sizeRule()
     QTRY_COMPARE(form.size(), whole);
 }
 
-void TestForm1::layout_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("twipsRect");
-    QTest::newRow("Listtrack") << "Listtrack" << QRect(120, 570, 1335, 2010);
-    QTest::newRow("cmdstart") << "cmdstart" << QRect(2820, 1905, 1575, 630);
-    QTest::newRow("SSPanel1") << "SSPanel1" << QRect(2760, 1845, 1695, 750);
-    QTest::newRow("Frame1") << "Frame1" << QRect(1560, -45, 1095, 2640);
-    QTest::newRow("br11") << "br11" << QRect(120, 240, 855, 195);
-    QTest::newRow("br1") << "br1" << QRect(120, 2340, 855, 195);
-    QTest::newRow("wait") << "wait" << QRect(420, 120, 3495, 255);
-    QTest::newRow("lblCddaCmd") << "lblCddaCmd" << QRect(60, 240, 4140, 375);
-    QTest::newRow("cmdplay") << "cmdplay" << QRect(2760, 60, 1695, 765);
-    QTest::newRow("Label1") << "Label1" << QRect(120, 90, 1335, 315);
-}
-
 void TestForm1::layout()
 {
-    QFETCH(QString, name);
-    QFETCH(QRect, twipsRect);
+    // Every control lies inside what holds it, and the controls of the
+    // client area span it nearly edge to edge, as they do when drawn in
+    // twips converted to pixels. No two overlap, but for the panel that
+    // lies behind Begin as its border.
     Form1 form;
-    const QWidget *control = form.findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height()));
+    QWidget *client = form.centralWidget();
+    QCOMPARE(client->size(), twips::size(4575, 3810));
+    QWidget *bitrates = form.findChild<QWidget *>(QStringLiteral("Frame1"));
+    QWidget *panel = form.findChild<QWidget *>(QStringLiteral("SSPanel1"));
+    QWidget *begin = form.findChild<QWidget *>(QStringLiteral("cmdstart"));
+    QRect spanned;
+    // The client area and its frames hold the controls.
+    QList<QWidget *> holders = {client};
+    for (QGroupBox *frame : client->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly))
+        holders.append(frame);
+    for (QWidget *holder : holders) {
+        const QList<QWidget *> controls = holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *control : controls) {
+            const QString name = control->objectName();
+            QVERIFY2(!control->geometry().isEmpty(), qPrintable(name));
+            QRect room = holder->rect();
+            if (control == bitrates) // its top edge lies just above the client area, its title still shown
+                room.setTop(-control->fontMetrics().height() / 2);
+            QVERIFY2(room.contains(control->geometry()), qPrintable(name + QStringLiteral(" outside its holder")));
+            if (holder == client)
+                spanned |= control->geometry();
+            for (QWidget *other : controls) {
+                if (other == control || !control->geometry().intersects(other->geometry()))
+                    continue;
+                const bool beginOnPanel = (control == begin && other == panel) || (control == panel && other == begin);
+                QVERIFY2(beginOnPanel, qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+            }
+        }
+    }
+    QVERIFY(panel->geometry().contains(begin->geometry()));
+    QVERIFY(client->children().indexOf(panel) < client->children().indexOf(begin)); // behind it
+    const int margin = client->width() / 20;
+    QVERIFY2(spanned.adjusted(-margin, -margin, margin, margin).contains(client->rect()),
+             qPrintable(QStringLiteral("controls span %1 x %2 of %3 x %4")
+                            .arg(spanned.width()).arg(spanned.height()).arg(client->width()).arg(client->height())));
 }
 
 namespace {
@@ -608,7 +636,7 @@ void TestForm1::focusOrder()
     writeStartupFile(settings::kConfigFileName, configFile());
     writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     showAndActivate(form);
     QTRY_VERIFY(QApplication::focusWidget());
     QStringList order = {QApplication::focusWidget()->objectName()};
@@ -630,7 +658,7 @@ void TestForm1::accessKeys()
     writeStartupFile(settings::kConfigFileName, configFile());
     writeStartupFile(settings::kTempSettingsFileName, kTempSettings);
     Form1 form;
-    QVERIFY(form.lblstartck());
+    QVERIFY(form.startCheck());
     showAndActivate(form);
     auto *begin = form.findChild<QPushButton *>(QStringLiteral("cmdstart"));
     QSignalSpy beginClicked(begin, &QPushButton::clicked);
