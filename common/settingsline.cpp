@@ -201,9 +201,7 @@ Result<QByteArray> Reader::nextLine()
     ++m_line;
     if (!m_file.isOpen() || m_file.atEnd())
         return Result<QByteArray>::failure(QStringLiteral("The settings file %1 ends after line %2; line %3 is missing.")
-                                               .arg(shownPath())
-                                               .arg(m_line - 1)
-                                               .arg(m_line));
+                                               .arg(shownPath(), QString::number(m_line - 1), QString::number(m_line)));
     // Never more than a line may hold, its CR LF and one byte to tell a
     // line that is too long.
     QByteArray line = m_file.readLine(kMaxLineBytes + 3);
@@ -212,8 +210,7 @@ Result<QByteArray> Reader::nextLine()
         line.chop(1);
     if (!ended || line.size() > kMaxLineBytes)
         return Result<QByteArray>::failure(QStringLiteral("%1 is longer than %2 bytes, more than any setting holds.")
-                                               .arg(describeLine())
-                                               .arg(kMaxLineBytes));
+                                               .arg(describeLine(), QString::number(kMaxLineBytes)));
     return line;
 }
 
