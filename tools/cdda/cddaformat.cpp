@@ -1,5 +1,7 @@
 #include "tools/cdda/cddaformat.h"
 
+#include <QLocale>
+
 #include <array>
 
 namespace cdda {
@@ -12,13 +14,16 @@ void putLe(QByteArray &bytes, quint32 value, int size)
         bytes.append(char((value >> (8 * i)) & 0xff));
 }
 
-// 1234567 -> "1,234,567", whatever the locale.
+// 1234567 -> "1,234,567", whatever the user's locale: the C locale's
+// separators, with the grouping it leaves out by default turned on.
 QString grouped(qint64 value)
 {
-    QString digits = QString::number(value);
-    for (qsizetype at = digits.size() - 3; at > (value < 0 ? 1 : 0); at -= 3)
-        digits.insert(at, u',');
-    return digits;
+    static const QLocale commas = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::DefaultNumberOptions);
+        return c;
+    }();
+    return commas.toString(value);
 }
 
 // Slicing by eight: table[k][b] is the CRC of byte b followed by k zero bytes.
@@ -100,17 +105,6 @@ QString trackDetailsText(const TrackDetails &d)
     else
         text += QStringLiteral("  Raw PCM file:  %1\n").arg(sizeText(data));
     return text;
-}
-
-QString progressText(qint64 sectorsDone, qint64 sectorsTotal, double speed)
-{
-    constexpr int width = 40;
-    const double fraction = sectorsTotal > 0 ? double(sectorsDone) / double(sectorsTotal) : 1.0;
-    const int filled = int(fraction * width);
-    return QStringLiteral("[%1%2] %3%  %4x")
-        .arg(QString(filled, u'#'), QString(width - filled, u'.'))
-        .arg(int(fraction * 100), 3)
-        .arg(speed, 5, 'f', 1);
 }
 
 QString summaryText(const RipSummary &s)

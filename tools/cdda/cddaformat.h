@@ -41,10 +41,6 @@ struct TrackDetails
 };
 QString trackDetailsText(const TrackDetails &details);
 
-// One progress line while ripping, "[#####.....]  50%   8.3x"; `speed` is
-// audio time read per wall-clock time.
-QString progressText(qint64 sectorsDone, qint64 sectorsTotal, double speed);
-
 // The closing summary of a rip.
 struct RipSummary
 {

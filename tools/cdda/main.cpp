@@ -10,6 +10,7 @@
 #include "platform/home.h"
 #include "tools/cdda/outputfile.h"
 #include "tools/cdda/trackreader.h"
+#include "tools/shared/progressbar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#include <unistd.h>
 
 using namespace cdda;
 using platform::cdrom::TrackEntry;
@@ -104,43 +103,30 @@ platform::Result<Target> outputTarget(const CddaOptions &options)
     return Target{host.value(), options.outputFile};
 }
 
-// The progress line: redrawn in place on a terminal at most ten times a
-// second, else one line per tenth of the track.
+// The progress bar and the clock it is timed by.
 class ProgressDisplay
 {
 public:
-    ProgressDisplay() : m_terminal(::isatty(STDOUT_FILENO) == 1) { m_clock.start(); }
+    ProgressDisplay() { m_clock.start(); }
 
     void update(qint64 done, qint64 total)
     {
-        const bool last = done == total;
-        if (m_terminal) {
-            if (!last && m_clock.elapsed() - m_lastDraw < 100)
-                return;
-            m_lastDraw = m_clock.elapsed();
-            print(u'\r' + progressText(done, total, speed(done)) + (last ? QStringLiteral("\n") : QString()));
-        } else {
-            const int tenth = int(done * 10 / total);
-            if (tenth == m_lastTenth)
-                return;
-            m_lastTenth = tenth;
-            print(progressText(done, total, speed(done)) + u'\n');
-        }
+        show(m_bar.update(double(done) / kSectorsPerSecond, double(total) / kSectorsPerSecond, seconds()));
     }
+    // Ends a bar left half drawn before a message or the summary.
+    void close() { show(m_bar.close()); }
 
     double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
 
 private:
-    double speed(qint64 done) const
+    static void show(const QString &text)
     {
-        const double s = seconds();
-        return s > 0 ? double(done) / kSectorsPerSecond / s : 0.0;
+        if (!text.isEmpty())
+            print(text);
     }
 
-    bool m_terminal;
+    tools::ProgressBar m_bar{tools::ProgressBar::standardOutput()};
     QElapsedTimer m_clock;
-    qint64 m_lastDraw = -1000;
-    int m_lastTenth = 0;
 };
 
 } // namespace
@@ -218,6 +204,7 @@ int main(int argc, char *argv[])
         },
         [&](qint64 done, qint64 total) { display.update(done, total); });
     const double seconds = display.seconds();
+    display.close();
     if (!counts) {
         file.discard();
         return fail(counts.error(), writeFailed ? CannotWrite : CannotRead);

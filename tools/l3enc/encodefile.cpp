@@ -1,7 +1,7 @@
 #include "tools/l3enc/encodefile.h"
 
+#include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/mp3encoder.h"
-#include "tools/l3enc/progressline.h"
 #include "tools/l3enc/wavheader.h"
 #include "platform/wholefile.h"
 

@@ -3,15 +3,15 @@
 #include "platform/dospath.h"
 #include "tools/l3enc/encodefile.h"
 #include "tools/l3enc/encoderoptions.h"
-#include "tools/l3enc/progressline.h"
+#include "tools/l3enc/durationtext.h"
 #include "platform/stopsignals.h"
+#include "tools/shared/progressbar.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -42,8 +42,7 @@ int fail(const QString &message, int status)
     return status;
 }
 
-// The progress line, redrawn on a terminal at most ten times a second, and
-// the closing summary.
+// The progress bar, timed from the start of the encoding, and the closing summary.
 class ProgressDisplay
 {
 public:
@@ -52,25 +51,11 @@ public:
     void show(double done, double total)
     {
         m_done = done;
-        const bool last = done >= total;
-        if (!m_onTerminal || (!last && m_clock.elapsed() - m_shownAt < 100))
-            return;
-        m_shownAt = m_clock.elapsed();
-        std::fputs(qPrintable(u'\r' + l3enc::progressLine(done / total, speed())), stdout);
-        m_lineOpen = !last;
-        if (last)
-            std::fputc('\n', stdout);
-        std::fflush(stdout);
+        print(m_bar.update(done, total, seconds()));
     }
 
-    // Ends a bar left half way, so that a message after it starts on a line of its own.
-    void end()
-    {
-        if (m_lineOpen)
-            std::fputc('\n', stdout);
-        m_lineOpen = false;
-        std::fflush(stdout);
-    }
+    // Ends a bar left half drawn, so that a message after it starts on a line of its own.
+    void end() { print(m_bar.close()); }
 
     QString summary() const
     {
@@ -81,14 +66,19 @@ public:
     }
 
 private:
-    double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+    static void print(const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        std::fputs(qPrintable(text), stdout);
+        std::fflush(stdout);
+    }
+    double seconds() const { return m_clock.isValid() ? double(m_clock.nsecsElapsed()) / 1e9 : 0.0; }
     double speed() const { return seconds() > 0.0 ? m_done / seconds() : 0.0; }
 
-    bool m_onTerminal = isatty(STDOUT_FILENO);
+    tools::ProgressBar m_bar{tools::ProgressBar::standardOutput()};
     QElapsedTimer m_clock;
-    qint64 m_shownAt = -1000;
     double m_done = 0.0;
-    bool m_lineOpen = false;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,7 +68,7 @@ private slots:
     void sizeText();
     void defaultOutputNames();
     void trackDetails();
-    void progressAndSummary();
+    void summary();
     void crc32();
 
     void outputAppearsOnlyOnCommit();
@@ -211,7 +212,12 @@ void TestCddaParts::sizeText_data()
 void TestCddaParts::sizeText()
 {
     QFETCH(qint64, bytes);
-    QTEST(cdda::sizeText(bytes), "text");
+    // Commas whatever the user's locale: German would group with dots.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString text = cdda::sizeText(bytes);
+    QLocale::setDefault(before);
+    QTEST(text, "text");
 }
 
 void TestCddaParts::defaultOutputNames()
@@ -242,11 +248,8 @@ void TestCddaParts::trackDetails()
     QVERIFY(!data.contains(QStringLiteral("file:")));
 }
 
-void TestCddaParts::progressAndSummary()
+void TestCddaParts::summary()
 {
-    QCOMPARE(progressText(0, 100, 0), QStringLiteral("[........................................]   0%    0.0x"));
-    QCOMPARE(progressText(50, 100, 8.3), QStringLiteral("[####################....................]  50%    8.3x"));
-    QCOMPARE(progressText(183, 183, 412.0), QStringLiteral("[########################################] 100%  412.0x"));
     QCOMPARE(summaryText({3, 183, 2, 1, 0x0a1b2c3d, 0.5, QStringLiteral("c:\\windows\\temp\\tmpfil1.wav")}),
              QStringLiteral("Track 3: 00:02:33 (183 sectors) read in 0.5 s, 4.9x real time\n"
                             "Corrected sectors: 2, unreadable sectors: 1\n"

@@ -1,8 +1,8 @@
 // The encoder's small functions: the command line, the bitrate rules, the
-// WAV header reader and the progress line.
+// WAV header reader and the playing time.
 #include "tools/l3enc/bitrates.h"
 #include "tools/l3enc/encoderoptions.h"
-#include "tools/l3enc/progressline.h"
+#include "tools/l3enc/durationtext.h"
 #include "tests/tools/l3enc/wavfixtures.h"
 #include "tools/l3enc/wavheader.h"
 
@@ -32,8 +32,6 @@ private Q_SLOTS:
     void refusesWavHeaders_data();
     void refusesWavHeaders();
 
-    void progressLine_data();
-    void progressLine();
     void durationText_data();
     void durationText();
 };
@@ -303,26 +301,6 @@ void TestL3encParts::refusesWavHeaders()
     const platform::Result<l3enc::WavFormat> format = readHeader(file);
     QVERIFY(!format.ok());
     QVERIFY2(format.error().contains(message), qPrintable(format.error()));
-}
-
-void TestL3encParts::progressLine_data()
-{
-    QTest::addColumn<double>("fraction");
-    QTest::addColumn<double>("speed");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("start") << 0.0 << 0.0 << "  0% [------------------------------]    -.-x";
-    QTest::newRow("half") << 0.5 << 17.24 << " 50% [###############---------------]   17.2x";
-    QTest::newRow("almost") << 0.999 << 9.0 << " 99% [#############################-]    9.0x";
-    QTest::newRow("done") << 1.0 << 123.4 << "100% [##############################]  123.4x";
-    QTest::newRow("clamped above") << 1.7 << 1.0 << "100% [##############################]    1.0x";
-    QTest::newRow("clamped below") << -0.2 << -3.0 << "  0% [------------------------------]    -.-x";
-}
-
-void TestL3encParts::progressLine()
-{
-    QFETCH(double, fraction);
-    QFETCH(double, speed);
-    QTEST(l3enc::progressLine(fraction, speed), "line");
 }
 
 void TestL3encParts::durationText_data()
