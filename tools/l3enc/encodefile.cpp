@@ -16,13 +16,14 @@ namespace l3enc {
 
 namespace {
 
-// About 0.7 s of CD audio a read: large enough that the library's own work
-// is all that counts, small enough for a lively progress display.
-constexpr int framesPerBlock = 32768;
-
 platform::Status failure(const QString &name, const QString &fault)
 {
     return platform::Status::failure(QStringLiteral("%1: %2").arg(name, fault));
+}
+
+platform::Status stoppedFailure(const EncodeRequest &request)
+{
+    return failure(request.outputName, QStringLiteral("stopped; the file is left as it was"));
 }
 
 platform::Status checkInput(const EncodeRequest &request)
@@ -106,7 +107,10 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
     QFile in(request.inputPath);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(in.errorString()));
-    const platform::Result<WavFormat> header = readWavHeader(in);
+    const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
+    const platform::Result<WavFormat> header = readWavHeader(in, stopped);
+    if (!header && stopped())
+        return stoppedFailure(request);
     if (!header)
         return failure(request.inputName, header.error());
     const WavFormat &format = header.value();
@@ -127,7 +131,6 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
     };
     if (platform::Status opened = out.open(platform::WholeFile::Permissions::KeptFromTarget); !opened)
         return writeFailure(opened);
-    const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
 
     if (hooks.started)
         hooks.started(QStringLiteral("%1 (%2) -> %3 (%4)")
@@ -135,13 +138,14 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
                                encoder.outputDescription()));
 
     const qint64 total = format.frames();
+    const int framesPerBlock = encoder.framesPerCall();
     std::vector<char> raw(std::size_t(framesPerBlock) * std::size_t(format.blockAlign));
     std::vector<qint16> samples(std::size_t(framesPerBlock) * std::size_t(format.channels));
     if (!in.seek(format.dataOffset))
         return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(in.errorString()));
     for (qint64 done = 0; done < total;) {
         if (stopped())
-            return failure(request.outputName, QStringLiteral("stopped; the file is left as it was"));
+            return stoppedFailure(request);
         const int frames = int(qMin<qint64>(framesPerBlock, total - done));
         const qint64 bytes = qint64(frames) * format.blockAlign;
         const qint64 got = readFully(in, raw.data(), bytes);
@@ -175,7 +179,7 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
             return writeFailure(written);
     }
     if (stopped())
-        return failure(request.outputName, QStringLiteral("stopped; the file is left as it was"));
+        return stoppedFailure(request);
     if (platform::Status committed = out.commit(platform::WholeFile::Replace::Target); !committed)
         return writeFailure(committed);
     return platform::success();

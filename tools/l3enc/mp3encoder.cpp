@@ -4,6 +4,7 @@
 
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -28,8 +29,7 @@ void reportError(const char *format, va_list args)
 constexpr int resamplerHeldFrames = 40;
 
 // Room LAME asks for: 1.25 bytes a sample at the output rate plus 7,200,
-// counting the held-back samples too: upsampled a hundredfold (a 100 Hz
-// file) they alone outgrow the 7,200.
+// counting the held-back samples too, which upsampling multiplies.
 std::size_t bufferSizeFor(int frames, int upsampling)
 {
     return std::size_t(frames + resamplerHeldFrames) * upsampling * 5 / 4 + 7200;
@@ -96,6 +96,13 @@ platform::Status Mp3Encoder::open(const WavFormat &format, const EncoderOptions 
                            .arg(options.bitrate)
                            .arg(format.sampleRate));
     return set;
+}
+
+int Mp3Encoder::framesPerCall() const
+{
+    // Large enough that the library's own work is all that counts.
+    constexpr int outputFramesPerCall = 32768;
+    return std::max(1152, outputFramesPerCall / m_upsampling);
 }
 
 platform::Result<Mp3Encoder::Bytes> Mp3Encoder::encode(const qint16 *samples, int frames)

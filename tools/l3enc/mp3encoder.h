@@ -34,6 +34,11 @@ public:
     // Encodes frames of interleaved 16-bit samples (frames * channels
     // values). The bytes stay valid until the next call.
     platform::Result<Bytes> encode(const qint16 *samples, int frames);
+    // The most frames one encode call should take: about 0.7 s of CD audio
+    // at the output rate, so that one call's work is the same short while
+    // whatever the input's rate, and a stop or the progress display never
+    // waits long.
+    int framesPerCall() const;
     // The last frames, once all samples are in.
     platform::Result<Bytes> flush();
     // The Info tag frame that belongs at the start of the file, once flushed;

@@ -12,7 +12,12 @@ using FormatResult = platform::Result<WavFormat>;
 
 constexpr quint16 formatPcm = 0x0001;
 constexpr quint16 formatExtensible = 0xFFFE;
-constexpr qint64 largestSampleRate = 1000000; // beyond any real recording
+// The sample rates taken. An MP3 frame holds 8,000 Hz at the least, so a
+// lower input would be upsampled into more audio than the file has (a 2 Hz
+// file of 40 kB would become 70 MB); 192,000 Hz is the highest rate that
+// recording hardware and studio files use.
+constexpr quint32 lowestSampleRate = 8000;
+constexpr quint32 highestSampleRate = 192000;
 
 // The GUID of an extensible header's subformat ends in these 14 bytes for
 // every format whose tag its first two bytes hold.
@@ -81,8 +86,11 @@ FormatResult readFmt(const QByteArray &fmt)
     if (format.bitsPerSample != 8 && format.bitsPerSample != 16)
         return FormatResult::failure(
             QStringLiteral("it has %1-bit samples; l3enc takes 8- or 16-bit PCM").arg(format.bitsPerSample));
-    if (sampleRate == 0 || sampleRate > largestSampleRate)
-        return FormatResult::failure(QStringLiteral("its sample rate of %1 Hz is out of range").arg(sampleRate));
+    if (sampleRate < lowestSampleRate || sampleRate > highestSampleRate)
+        return FormatResult::failure(QStringLiteral("its sample rate of %1 Hz is out of range; l3enc takes %2 to %3 Hz")
+                                         .arg(sampleRate)
+                                         .arg(lowestSampleRate)
+                                         .arg(highestSampleRate));
     format.sampleRate = int(sampleRate);
     if (format.blockAlign != format.channels * format.bitsPerSample / 8)
         return FormatResult::failure(QStringLiteral("its block align of %1 bytes does not fit %2 channel(s) of %3 bits")
@@ -94,7 +102,7 @@ FormatResult readFmt(const QByteArray &fmt)
 
 } // namespace
 
-FormatResult readWavHeader(QIODevice &in)
+FormatResult readWavHeader(QIODevice &in, const std::function<bool()> &stopRequested)
 {
     const qint64 fileSize = in.size();
     if (!in.seek(0))
@@ -119,6 +127,9 @@ FormatResult readWavHeader(QIODevice &in)
     std::optional<WavFormat> format;
     qint64 at = 12;
     while (true) {
+        // A file of many small chunks takes a while to walk.
+        if (stopRequested && stopRequested())
+            return FormatResult::failure(QStringLiteral("stopped while reading its header"));
         if (at + 8 > fileSize)
             return FormatResult::failure(format ? QStringLiteral("it has no data chunk (the file ends after %1 bytes)").arg(fileSize)
                                                 : QStringLiteral("it has no fmt chunk (the file ends after %1 bytes)").arg(fileSize));

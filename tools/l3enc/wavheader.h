@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <functional>
+
 namespace l3enc {
 
 // The sample layout of a WAV file and where its samples lie.
@@ -22,8 +24,9 @@ struct WavFormat
 // Reads a RIFF WAVE header from a seekable device (a file, or a buffer in
 // the tests): the RIFF form, then the chunks up to "data", skipping unknown
 // chunks and the pad byte after an odd-sized one. Takes PCM of 8 or 16 bits,
-// mono or stereo, also under a WAVE_FORMAT_EXTENSIBLE header. The message of
-// a failure names the fault, not the file.
-platform::Result<WavFormat> readWavHeader(QIODevice &in);
+// mono or stereo, at 8,000 to 192,000 Hz, also under a WAVE_FORMAT_EXTENSIBLE
+// header. The message of a failure names the fault, not the file. The walk
+// fails as soon as stopRequested, when given, says so.
+platform::Result<WavFormat> readWavHeader(QIODevice &in, const std::function<bool()> &stopRequested = {});
 
 } // namespace l3enc

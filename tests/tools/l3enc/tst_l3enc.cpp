@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -99,6 +100,37 @@ QString frameFault(const QByteArray &mp3)
 
 const QByteArray oldMp3("an older track3.mp3, to be kept");
 
+// Whether the process catches the signal yet: l3enc sets its handlers first
+// thing, and a signal before that would end it at once.
+bool catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+bool waitUntilCaught(const QProcess &process, int signal)
+{
+    QDeadlineTimer deadline(10000);
+    while (!catches(process.processId(), signal)) {
+        if (deadline.hasExpired() || process.state() != QProcess::Running)
+            return false;
+        ::usleep(2000);
+    }
+    return true;
+}
+
+// A fmt chunk and a data chunk, with what lies between or inside them as the row wants.
+QByteArray wavWith(const QByteArray &before, const QByteArray &fmt, const QByteArray &samples)
+{
+    return riffWave(before + chunk("fmt ", fmt) + chunk("data", samples));
+}
+
 } // namespace
 
 class TestL3enc : public QObject
@@ -121,6 +153,10 @@ private Q_SLOTS:
     void failedWriteKeepsTheOldFile();
     void stopsOnSignal_data();
     void stopsOnSignal();
+    void hostileHeadersStayInProportion_data();
+    void hostileHeadersStayInProportion();
+    void stopsSoonWhateverTheInput_data();
+    void stopsSoonWhateverTheInput();
 
     void commandLine_data();
     void commandLine();
@@ -204,9 +240,11 @@ void TestL3enc::encodesAtAskedSettings_data()
     QTest::newRow("128000 from 11025 Hz: MPEG-2 at 16000")
         << QStringList{"-br", "128000"} << toneWav(2, 11025, 16, 22050) << 11025 << 128 << false << false << 16000
         << true;
-    // Upsampled 320-fold: what the resampler holds back outgrows LAME's usual flush room.
-    QTest::newRow("320000 from 100 Hz") << QStringList{"-br", "320000"} << toneWav(2, 100, 16, 200) << 100 << 320
-                                        << false << false << 32000 << true;
+    // The ends of the sample rates taken: the most upsampling, the most downsampling.
+    QTest::newRow("320000 from 8000 Hz 8-bit stereo")
+        << QStringList{"-br", "320000"} << toneWav(2, 8000, 8, 16000) << 8000 << 320 << false << false << 32000 << true;
+    QTest::newRow("8000 from 192000 Hz") << QStringList{"-br", "8000"} << toneWav(2, 192000, 16, 2 * 192000) << 192000
+                                         << 8 << false << false << 0 << false;
 }
 
 void TestL3enc::encodesAtAskedSettings()
@@ -481,6 +519,114 @@ void TestL3enc::stopsOnSignal()
     QCOMPARE(run.exitCode, 128 + signal);
     QVERIFY2(run.err.contains(QStringLiteral("stopped by signal %1; the file is left as it was").arg(signal)),
              qPrintable(run.err));
+    QCOMPARE(readFile(path("out.mp3")), oldMp3);
+    QCOMPARE(filesIn(m_dir->path()), (QStringList{"in.wav", "out.mp3"}));
+}
+
+void TestL3enc::hostileHeadersStayInProportion_data()
+{
+    QTest::addColumn<QByteArray>("wav");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("fault"); // empty: encoded
+
+    const QByteArray monoBytes(40000, '\x80'); // 40 kB of 8-bit mono
+    const QStringList most{"-br", "320000", "-hq"};
+    for (const int rate : {1, 2, 7999, 192001})
+        QTest::addRow("%d Hz", rate) << wavWith({}, fmtBody(pcm, 1, rate, 8), monoBytes) << most
+                                     << QStringLiteral("its sample rate of %1 Hz is out of range").arg(rate);
+    QTest::newRow("8000 Hz at 320 kbit/s: the most bytes out for bytes in")
+        << wavWith({}, fmtBody(pcm, 1, 8000, 8), toneSamples(1, 8000, 8, 40000)) << most << QString();
+    QTest::newRow("192000 Hz at 8 kbit/s") << toneWav(2, 192000, 16, 19200) << QStringList{"-br", "8000"} << QString();
+    QByteArray byteRateLies = fmtBody(pcm, 2, 44100, 16);
+    byteRateLies.replace(8, 4, le32(0xFFFFFFFFu));
+    QTest::newRow("bytes per second 4 GB") << wavWith({}, byteRateLies, toneSamples(2, 44100, 16, 4410)) << most
+                                           << QString();
+    QTest::newRow("fmt chunk of 1 MB") << wavWith({}, fmtBody(pcm, 2, 44100, 16) + QByteArray(1 << 20, '\xff'),
+                                                  toneSamples(2, 44100, 16, 4410))
+                                       << most << QString();
+    QTest::newRow("100,000 empty chunks first")
+        << wavWith(chunk("JUNK", {}).repeated(100000), fmtBody(pcm, 2, 44100, 16), toneSamples(2, 44100, 16, 4410))
+        << most << QString();
+}
+
+// Whatever a header says, l3enc's memory and time follow the size of the
+// file, and its MP3 is at most a few times the WAV.
+void TestL3enc::hostileHeadersStayInProportion()
+{
+    QFETCH(QByteArray, wav);
+    QFETCH(QStringList, switches);
+    QFETCH(QString, fault);
+    QVERIFY(writeFile(path("in.wav"), wav));
+    QProcess process;
+    setUp(process, QStringList{path("in.wav"), path("out.mp3")} + switches, {});
+    process.setChildProcessModifier([] {
+        const rlimit limit{256 << 20, 256 << 20}; // address space; an encoding takes some 20 MB
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL("l3enc did not finish within 60 s");
+    }
+    const Run run = finish(process);
+    QVERIFY(!run.crashed);
+    if (!fault.isEmpty()) {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneLineAbout(run.err, path("in.wav")) && run.err.contains(fault), qPrintable(run.err));
+        QCOMPARE(filesIn(m_dir->path()), QStringList{"in.wav"});
+        return;
+    }
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QByteArray mp3 = readFile(path("out.mp3"));
+    QVERIFY2(frameFault(mp3).isEmpty(), qPrintable(frameFault(mp3)));
+    // 320 kbit/s from 8-bit mono at 8000 Hz: five bytes out for one in.
+    QVERIFY2(mp3.size() <= 6 * wav.size(), qPrintable(QStringLiteral("%1 bytes from %2").arg(mp3.size()).arg(wav.size())));
+}
+
+void TestL3enc::stopsSoonWhateverTheInput_data()
+{
+    QTest::addColumn<QByteArray>("wav");
+    QTest::addColumn<bool>("encoding"); // else still reading the header when stopped
+
+    // Every call to the encoder is upsampled fourfold, at the slower quality.
+    QTest::newRow("20 minutes at 8000 Hz, to 32000 Hz")
+        << wavWith({}, fmtBody(pcm, 1, 8000, 8), toneSamples(1, 8000, 8, 20 * 60 * 8000)) << true;
+    // Seconds of walking chunk after chunk before the format is known.
+    QTest::newRow("4,000,000 empty chunks before the format")
+        << wavWith(chunk("JUNK", {}).repeated(4000000), fmtBody(pcm, 2, 44100, 16), toneSamples(2, 44100, 16, 4410))
+        << false;
+}
+
+void TestL3enc::stopsSoonWhateverTheInput()
+{
+    QFETCH(QByteArray, wav);
+    QFETCH(bool, encoding);
+    QVERIFY(writeFile(path("in.wav"), wav));
+    QVERIFY(writeFile(path("out.mp3"), oldMp3));
+    QProcess process;
+    setUp(process, {path("in.wav"), path("out.mp3"), "-br", "320000", "-hq"}, {});
+    process.setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
+    process.start();
+    QVERIFY(process.waitForStarted());
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/status")))
+        QSKIP("no /proc to tell when l3enc catches its signals");
+    QVERIFY2(waitUntilCaught(process, SIGTERM), "l3enc never caught SIGTERM");
+    if (encoding) {
+        QByteArray out;
+        while (!out.contains('\n') && process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput();
+        QVERIFY2(out.startsWith("l3enc: "), out.constData());
+    }
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    if (!process.waitForFinished(2000)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL("l3enc went on for more than 2 s after SIGTERM");
+    }
+    const Run run = finish(process);
+    QCOMPARE(run.exitCode, 128 + SIGTERM);
+    QVERIFY2(run.err.contains(QLatin1String("stopped by signal 15; the file is left as it was")), qPrintable(run.err));
     QCOMPARE(readFile(path("out.mp3")), oldMp3);
     QCOMPARE(filesIn(m_dir->path()), (QStringList{"in.wav", "out.mp3"}));
 }

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void readsWavHeaders();
     void refusesWavHeaders_data();
     void refusesWavHeaders();
+    void headerWalkStops();
 
     void durationText_data();
     void durationText();
@@ -217,6 +218,10 @@ void TestL3encParts::readsWavHeaders_data()
     QTest::newRow("partial frame at the end dropped")
         << riffWave(stereoFmt + chunk("data", QByteArray(4003, '\x01'))) << 2 << 44100 << 16 << qint64(44)
         << qint64(4000);
+    QTest::newRow("lowest rate") << riffWave(chunk("fmt ", fmtBody(pcm, 1, 8000, 8)) + chunk("data", someSamples)) << 1
+                                 << 8000 << 8 << qint64(44) << qint64(4000);
+    QTest::newRow("highest rate") << riffWave(chunk("fmt ", fmtBody(pcm, 2, 192000, 16)) + chunk("data", someSamples))
+                                  << 2 << 192000 << 16 << qint64(44) << qint64(4000);
     QByteArray wrongRiffSize = riffWave(stereoFmt + chunk("data", someSamples));
     wrongRiffSize.replace(4, 4, le32(0));
     QTest::newRow("RIFF size 0, as streaming recorders leave it")
@@ -278,10 +283,11 @@ void TestL3encParts::refusesWavHeaders_data()
                          << "it has 6 channels; l3enc takes mono or stereo";
     QTest::newRow("24 bit") << riffWave(chunk("fmt ", fmtBody(pcm, 2, 44100, 24)) + data)
                             << "it has 24-bit samples; l3enc takes 8- or 16-bit PCM";
-    QTest::newRow("rate 0") << riffWave(chunk("fmt ", fmtBody(pcm, 2, 0, 16)) + data)
-                            << "its sample rate of 0 Hz is out of range";
-    QTest::newRow("rate 4 GHz") << riffWave(chunk("fmt ", fmtBody(pcm, 2, int(0xFFFFFFF0u), 16)) + data)
-                                << "its sample rate of 4294967280 Hz is out of range";
+    // Below what an MP3 frame holds, a file is upsampled into more audio than it has.
+    for (const quint32 rate : {0u, 1u, 2u, 7999u, 192001u, 1000000u, 0xFFFFFFF0u})
+        QTest::addRow("rate %u", rate)
+            << riffWave(chunk("fmt ", fmtBody(pcm, 2, int(rate), 16)) + data)
+            << QStringLiteral("its sample rate of %1 Hz is out of range; l3enc takes 8000 to 192000 Hz").arg(rate);
     QTest::newRow("wrong block align") << riffWave(chunk("fmt ", fmtBody(pcm, 2, 44100, 16, 2)) + data)
                                        << "its block align of 2 bytes does not fit 2 channel(s) of 16 bits";
     QTest::newRow("data claims more")
@@ -301,6 +307,19 @@ void TestL3encParts::refusesWavHeaders()
     const platform::Result<l3enc::WavFormat> format = readHeader(file);
     QVERIFY(!format.ok());
     QVERIFY2(format.error().contains(message), qPrintable(format.error()));
+}
+
+void TestL3encParts::headerWalkStops()
+{
+    // Each chunk of the walk asks whether to stop.
+    QBuffer buffer;
+    buffer.setData(riffWave(chunk("JUNK", {}).repeated(1000) + stereoFmt + chunk("data", someSamples)));
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    int asked = 0;
+    const platform::Result<l3enc::WavFormat> format = l3enc::readWavHeader(buffer, [&] { return ++asked > 10; });
+    QVERIFY(!format.ok());
+    QCOMPARE(format.error(), QStringLiteral("stopped while reading its header"));
+    QCOMPARE(asked, 11);
 }
 
 void TestL3encParts::durationText_data()
