@@ -5,29 +5,28 @@
 #include <array>
 
 // The eleven bitrate buttons of the main window: code (as saved in the
-// configuration), caption, and the rate in bits per second.
+// configuration) and caption.
 struct Bitrate
 {
     qint16 code;
     const char *caption;
-    int bitsPerSecond;
 
     // br1 ... br11
     QString buttonName() const { return QStringLiteral("br%1").arg(code); }
 };
 
 inline constexpr std::array<Bitrate, 11> kBitrates = {{
-    {1, "    8,000", 8000},
-    {2, "  16,000", 16000},
-    {3, "  24,000", 24000},
-    {4, "  32,000", 32000},
-    {5, "  56,000", 56000},
-    {6, "  64,000", 64000},
-    {7, "  96,000", 96000},
-    {8, "112,000", 112000},
-    {9, "128,000", 128000},
-    {10, "192,000", 192000},
-    {11, "256,000", 256000},
+    {1, "    8,000"},
+    {2, "  16,000"},
+    {3, "  24,000"},
+    {4, "  32,000"},
+    {5, "  56,000"},
+    {6, "  64,000"},
+    {7, "  96,000"},
+    {8, "112,000"},
+    {9, "128,000"},
+    {10, "192,000"},
+    {11, "256,000"},
 }};
 
 // The button selected at start when the configuration names none.
