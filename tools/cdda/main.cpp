@@ -10,11 +10,10 @@
 #include "platform/home.h"
 #include "tools/cdda/outputfile.h"
 #include "tools/cdda/trackreader.h"
-#include "tools/shared/progressbar.h"
+#include "tools/shared/progressdisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,32 +102,6 @@ platform::Result<Target> outputTarget(const CddaOptions &options)
     return Target{host.value(), options.outputFile};
 }
 
-// The progress bar and the clock it is timed by.
-class ProgressDisplay
-{
-public:
-    ProgressDisplay() { m_clock.start(); }
-
-    void update(qint64 done, qint64 total)
-    {
-        show(m_bar.update(double(done) / kSectorsPerSecond, double(total) / kSectorsPerSecond, seconds()));
-    }
-    // Ends a bar left half drawn before a message or the summary.
-    void close() { show(m_bar.close()); }
-
-    double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
-
-private:
-    static void show(const QString &text)
-    {
-        if (!text.isEmpty())
-            print(text);
-    }
-
-    tools::ProgressBar m_bar{tools::ProgressBar::standardOutput()};
-    QElapsedTimer m_clock;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -192,7 +165,7 @@ int main(int argc, char *argv[])
                    options.jitterCorrection ? QStringLiteral("on") : QStringLiteral("off")));
     Crc32 crc;
     bool writeFailed = false;
-    ProgressDisplay display;
+    tools::ProgressDisplay display;
     TrackReader reader(disc.get(), name);
     const platform::Result<ReadCounts> counts = reader.read(
         *track, options.jitterCorrection,
@@ -202,7 +175,9 @@ int main(int argc, char *argv[])
             writeFailed = !written;
             return written;
         },
-        [&](qint64 done, qint64 total) { display.update(done, total); });
+        [&](qint64 done, qint64 total) {
+            display.show(double(done) / kSectorsPerSecond, double(total) / kSectorsPerSecond);
+        });
     const double seconds = display.seconds();
     display.close();
     if (!counts) {

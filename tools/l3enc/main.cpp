@@ -5,10 +5,9 @@
 #include "tools/l3enc/encoderoptions.h"
 #include "tools/l3enc/durationtext.h"
 #include "platform/stopsignals.h"
-#include "tools/shared/progressbar.h"
+#include "tools/shared/progressdisplay.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -42,44 +41,14 @@ int fail(const QString &message, int status)
     return status;
 }
 
-// The progress bar, timed from the start of the encoding, and the closing summary.
-class ProgressDisplay
+// The closing summary: the audio encoded and the time it took.
+QString summary(double audioSeconds, double seconds)
 {
-public:
-    void start() { m_clock.start(); }
-
-    void show(double done, double total)
-    {
-        m_done = done;
-        print(m_bar.update(done, total, seconds()));
-    }
-
-    // Ends a bar left half drawn, so that a message after it starts on a line of its own.
-    void end() { print(m_bar.close()); }
-
-    QString summary() const
-    {
-        return QStringLiteral("%1 of audio in %2 s (%3x real time)")
-            .arg(l3enc::durationText(m_done))
-            .arg(seconds(), 0, 'f', 1)
-            .arg(speed(), 0, 'f', 1);
-    }
-
-private:
-    static void print(const QString &text)
-    {
-        if (text.isEmpty())
-            return;
-        std::fputs(qPrintable(text), stdout);
-        std::fflush(stdout);
-    }
-    double seconds() const { return m_clock.isValid() ? double(m_clock.nsecsElapsed()) / 1e9 : 0.0; }
-    double speed() const { return seconds() > 0.0 ? m_done / seconds() : 0.0; }
-
-    tools::ProgressBar m_bar{tools::ProgressBar::standardOutput()};
-    QElapsedTimer m_clock;
-    double m_done = 0.0;
-};
+    return QStringLiteral("%1 of audio in %2 s (%3x real time)")
+        .arg(l3enc::durationText(audioSeconds))
+        .arg(seconds, 0, 'f', 1)
+        .arg(seconds > 0.0 ? audioSeconds / seconds : 0.0, 0, 'f', 1);
+}
 
 } // namespace
 
@@ -107,17 +76,21 @@ int main(int argc, char *argv[])
         *path = host.value();
     }
 
-    ProgressDisplay display;
+    tools::ProgressDisplay display;
+    double audioDone = 0.0;
     l3enc::EncodeHooks hooks;
     hooks.started = [&](const QString &description) {
         printLine(stdout, QStringLiteral("l3enc: ") + description);
-        display.start();
+        display.restart();
     };
-    hooks.progress = [&](double done, double total) { display.show(done, total); };
+    hooks.progress = [&](double done, double total) {
+        audioDone = done;
+        display.show(done, total);
+    };
     hooks.stopRequested = [] { return stopSignal != 0; };
 
     const platform::Status encoded = l3enc::encodeFile(request, hooks);
-    display.end();
+    display.close();
     // A signal after the rename stops nothing: the file is complete.
     if (!encoded && stopSignal != 0)
         return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was")
@@ -126,6 +99,6 @@ int main(int argc, char *argv[])
                     128 + stopSignal);
     if (!encoded)
         return fail(encoded.error(), 1);
-    printLine(stdout, QStringLiteral("l3enc: done, ") + display.summary());
+    printLine(stdout, QStringLiteral("l3enc: done, ") + summary(audioDone, display.seconds()));
     return 0;
 }
