@@ -2,6 +2,7 @@
 
 #include "common/widgets/messagebox.h"
 #include "common/settingsfiles.h"
+#include "platform/home.h"
 
 #include <QApplication>
 
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     messagebox::setProgramTitle(kProgramTitle);
+    if (const auto home = platform::ensureHome(); !home)
+        messagebox::show(home.error());
 
     Form1 form;
     QObject::connect(&form, &Form1::programEnded, &app, [] {

@@ -1,7 +1,6 @@
 #include "platform/currentfolder.h"
 
 #include "platform/dospath.h"
-#include "platform/drives.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,31 +24,6 @@ QChar &chosenDrive()
     return letter;
 }
 
-// The host folder in DOS form on the given drive, or nothing when it lies
-// outside that drive.
-std::optional<QString> onDrive(const QString &hostFolder, const Drive &drive)
-{
-    const QString folder = QFileInfo(hostFolder).canonicalFilePath();
-    const QString target = QFileInfo(drive.target).canonicalFilePath();
-    if (folder.isEmpty() || target.isEmpty())
-        return std::nullopt;
-    QString rest;
-    if (target == QStringLiteral("/"))
-        rest = folder.mid(1);
-    else if (folder == target)
-        rest.clear();
-    else if (folder.startsWith(target + u'/'))
-        rest = folder.mid(target.size() + 1);
-    else
-        return std::nullopt;
-    QStringList names = rest.split(u'/', Qt::SkipEmptyParts);
-    for (const QString &name : names) {
-        if (!unfitNameReason(name).isEmpty())
-            return std::nullopt;
-    }
-    return drive.root() + names.join(u'\\');
-}
-
 Result<Drive> fixedDrive(const DriveTable &table, QChar letter)
 {
     const Result<Drive> drive = table.drive(letter);
@@ -66,32 +40,36 @@ Result<QString> currentDosFolder()
     const Result<DriveTable> table = DriveTable::load();
     if (!table)
         return Result<QString>::failure(table.error());
-    const QString cwd = QDir::currentPath();
-    if (!chosenDrive().isNull()) {
-        if (const Result<Drive> drive = table->drive(chosenDrive()); drive) {
-            if (const auto dos = onDrive(cwd, drive.value()))
-                return *dos;
-        }
-    }
-    return toDosPath(cwd, table.value());
+    return currentDosFolder(table.value());
 }
 
-Result<QString> currentDosFolderOn(QChar letter)
+Result<QString> currentDosFolder(const DriveTable &table)
+{
+    const QString cwd = QDir::currentPath();
+    // The working directory may lie on several drives (z: holds them all):
+    // the drive made current names it.
+    if (!chosenDrive().isNull()) {
+        if (const Result<Drive> drive = table.drive(chosenDrive()); drive) {
+            if (const Result<QString> dos = toDosPathOn(cwd, drive.value()); dos)
+                return dos;
+        }
+    }
+    return toDosPath(cwd, table);
+}
+
+Result<QString> currentDosFolderOn(QChar letter, const DriveTable &table)
 {
     letter = letter.toLower();
-    const Result<QString> current = currentDosFolder();
+    const Result<QString> current = currentDosFolder(table);
     if (current && current->at(0) == letter)
         return current;
-    const Result<DriveTable> table = DriveTable::load();
-    if (!table)
-        return Result<QString>::failure(table.error());
-    const Result<Drive> drive = table->drive(letter);
+    const Result<Drive> drive = table.drive(letter);
     if (!drive)
         return Result<QString>::failure(drive.error());
     const auto remembered = rememberedFolders().constFind(letter);
-    if (remembered != rememberedFolders().constEnd()) {
-        if (const auto dos = onDrive(*remembered, drive.value()))
-            return *dos;
+    if (remembered != rememberedFolders().constEnd() && QFileInfo(*remembered).isDir()) {
+        if (const Result<QString> dos = toDosPathOn(*remembered, drive.value()); dos)
+            return dos;
     }
     return drive->root();
 }
@@ -106,7 +84,7 @@ Status setCurrentDrive(QChar letter)
     if (!drive)
         return Status::failure(drive.error());
 
-    const Result<QString> current = currentDosFolder();
+    const Result<QString> current = currentDosFolder(table.value());
     if (current)
         rememberedFolders().insert(current->at(0), QDir::currentPath());
     QString folder = rememberedFolders().value(letter, drive->target);
@@ -122,13 +100,16 @@ Status setCurrentDrive(QChar letter)
 
 Status setCurrentFolder(const QString &dosFolder)
 {
-    const Result<QString> host = toHostPath(dosFolder);
+    const Result<DriveTable> table = DriveTable::load();
+    if (!table)
+        return Status::failure(table.error());
+    const Result<QString> host = toHostPath(dosFolder, table.value());
     if (!host)
         return Status::failure(host.error());
     if (!QFileInfo(host.value()).isDir())
         return Status::failure(QStringLiteral("The folder %1 does not exist.").arg(dosFolder));
 
-    const Result<QString> current = currentDosFolder();
+    const Result<QString> current = currentDosFolder(table.value());
     const QChar letter = startsWithDriveLetter(dosFolder) ? dosFolder.at(0).toLower()
                          : current                        ? current->at(0)
                                                           : QChar();

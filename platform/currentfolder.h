@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/drives.h"
 #include "platform/result.h"
 
 #include <QChar>
@@ -9,9 +10,15 @@ namespace platform {
 
 // The current drive and folder, as DOS keeps them: one current folder per
 // drive, of which the current drive's is the process's working directory.
+// The calls that take a drive table use it instead of reading the table.
 
 // The current folder with its drive, "c:\windows\temp".
 Result<QString> currentDosFolder();
+Result<QString> currentDosFolder(const DriveTable &table);
+
+// The current folder of the drive of this letter, "d:\music" (its root when
+// none was made current).
+Result<QString> currentDosFolderOn(QChar letter, const DriveTable &table);
 
 // Makes the drive of this letter current, at that drive's current folder
 // (its root until a folder on it was made current).
@@ -20,13 +27,5 @@ Status setCurrentDrive(QChar letter);
 // Makes the folder the current folder of its drive; when that drive is the
 // current drive, the process's working directory moves there too.
 Status setCurrentFolder(const QString &dosFolder);
-
-} // namespace platform
-
-namespace platform {
-
-// The current folder of the drive of this letter, "d:\music" (its root when
-// none was made current).
-Result<QString> currentDosFolderOn(QChar letter);
 
 } // namespace platform

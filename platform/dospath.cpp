@@ -10,14 +10,15 @@ namespace platform {
 
 namespace {
 
+// A DOS path taken apart: drive, leading separator, names.
 struct DosParts
 {
-    QChar letter;     // null when the path names no drive
+    QChar letter; // null when the path names no drive
     bool rooted = false;
     QStringList names;
 };
 
-DosParts splitDos(const QString &dosPath)
+DosParts parseDos(const QString &dosPath)
 {
     DosParts parts;
     QString rest = dosPath;
@@ -46,20 +47,35 @@ void appendNormalised(QStringList &names, const QStringList &more)
     }
 }
 
-// The name in the host folder that the DOS name stands for: the exact name
-// when it exists, else the first that differs only in case, else the name
-// as given.
-QString matchName(const QString &hostDir, const QString &name)
+QString childPath(const QString &folder, const QString &name)
 {
-    if (QFileInfo::exists(hostDir + u'/' + name))
-        return name;
-    const QStringList entries =
-        QDir(hostDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return name;
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+bool isHiddenName(const QString &hostName)
+{
+    return hostName.startsWith(u'.');
+}
+
+bool passes(const QFileInfo &entry, EntryFilter filter)
+{
+    if (filter == EntryFilter::AnyEntry)
+        return entry.exists() || entry.isSymLink();
+    return entry.isFile() && !isHiddenName(entry.fileName());
+}
+
+// The entries a case-insensitive match may land on, in name order.
+QStringList listedEntries(const QString &hostFolder, EntryFilter filter)
+{
+    const QDir::Filters kinds = filter == EntryFilter::AnyEntry
+                                    ? QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot
+                                    : QDir::Files;
+    // An entry whose name is not UTF-8 is not listed: its decoded name
+    // names nothing.
+    QStringList entries = QDir(hostFolder).entryList(kinds, QDir::Name);
+    if (filter == EntryFilter::VisibleFiles)
+        entries.removeIf(isHiddenName);
+    return entries;
 }
 
 // The absolute path with every existing leading part resolved through its
@@ -76,18 +92,134 @@ QString canonicalised(const QString &hostPath)
     if (canonical.isEmpty())
         canonical = existing;
     for (const QString &name : std::as_const(tail))
-        canonical += (canonical.endsWith(u'/') ? QString() : QStringLiteral("/")) + name;
+        canonical = childPath(canonical, name);
     return canonical;
 }
 
-bool isUnder(const QString &path, const QString &folder)
+// The part of the path below the folder, or nothing when it lies outside.
+std::optional<QString> pathBelow(const QString &path, const QString &folder)
 {
     if (folder == QStringLiteral("/"))
-        return path.startsWith(u'/');
-    return path == folder || path.startsWith(folder + u'/');
+        return path.startsWith(u'/') ? std::optional(path.mid(1)) : std::nullopt;
+    if (path == folder)
+        return QString();
+    if (path.startsWith(folder + u'/'))
+        return path.mid(folder.size() + 1);
+    return std::nullopt;
+}
+
+Result<QString> refusedName(const QString &name, const QString &path, const QString &reason)
+{
+    return Result<QString>::failure(QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: %3.")
+                                        .arg(shownName(name), shownName(path), reason));
+}
+
+// Refuses the first name of the list that cannot stand in a DOS path.
+std::optional<Result<QString>> firstUnfitName(const QStringList &names, const QString &path)
+{
+    for (const QString &name : names) {
+        if (const QString reason = unfitNameReason(name); !reason.isEmpty())
+            return refusedName(name, path, reason);
+    }
+    return std::nullopt;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of the bytes,
+// or 0 when none starts there.
+qsizetype utf8SequenceLength(QByteArrayView bytes)
+{
+    const auto byte = [&](qsizetype i) { return quint8(bytes.at(i)); };
+    const quint8 lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    const qsizetype length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                             : lead >= 0xf0 && lead <= 0xf4                                  ? 4
+                                                                                             : 0;
+    if (length == 0 || bytes.size() < length)
+        return 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        if ((byte(i) & 0xc0) != 0x80)
+            return 0;
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    const quint8 second = byte(1);
+    if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) || (lead == 0xf0 && second < 0x90)
+        || (lead == 0xf4 && second > 0x8f))
+        return 0;
+    return length;
 }
 
 } // namespace
+
+DosPathSplit splitLastName(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    if (cut < 0) {
+        if (startsWithDriveLetter(path))
+            return {path.left(2), path.mid(2)};
+        return {QString(), path};
+    }
+    const bool rootSeparator = cut == 0 || (cut == 2 && startsWithDriveLetter(path));
+    return {path.left(rootSeparator ? cut + 1 : cut), path.mid(cut + 1)};
+}
+
+std::optional<QString> matchNameInFolder(const QString &hostFolder, const QString &name, EntryFilter filter)
+{
+    const QStringList found = matchNamesInFolder(hostFolder, {name}, filter);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+QStringList matchNamesInFolder(const QString &hostFolder, const QStringList &names, EntryFilter filter)
+{
+    QStringList found;
+    std::optional<QStringList> entries; // listed only when an exact name is missing
+    for (const QString &name : names) {
+        if (name.isEmpty())
+            continue;
+        if (passes(QFileInfo(childPath(hostFolder, name)), filter)) {
+            found.append(name);
+            continue;
+        }
+        if (!entries)
+            entries = listedEntries(hostFolder, filter);
+        for (const QString &entry : std::as_const(*entries)) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+                found.append(entry);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+QStringList matchPatternInFolder(const QString &hostFolder, const QString &pattern, EntryFilter filter)
+{
+    QStringList entries = listedEntries(hostFolder, filter);
+    entries.removeIf([&](const QString &entry) { return !matchesDosPattern(entry, pattern); });
+    return entries;
+}
+
+bool matchesDosPattern(const QString &name, const QString &pattern)
+{
+    if (pattern.isEmpty())
+        return false;
+    if (pattern.endsWith(QLatin1String(".*")) && !name.contains(u'.'))
+        return matchesDosPattern(name, pattern.chopped(2));
+    QString expression;
+    for (const QChar c : pattern) {
+        if (c == u'*')
+            expression += QStringLiteral(".*");
+        else if (c == u'?')
+            expression += u'.';
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(expression),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return re.match(name).hasMatch();
+}
 
 QString unfitNameReason(const QString &name)
 {
@@ -96,10 +228,40 @@ QString unfitNameReason(const QString &name)
             return QStringLiteral("it holds a backslash");
         if (c == u'"')
             return QStringLiteral("it holds a double quote");
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c.category() == QChar::Other_Control)
             return QStringLiteral("it holds a control character");
     }
     return {};
+}
+
+QString shownName(const QString &name)
+{
+    QString shown;
+    for (const QChar c : name) {
+        if (c.category() != QChar::Other_Control)
+            shown += c;
+        else if (c.unicode() < 0x80)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+    }
+    return shown;
+}
+
+QString shownName(const QByteArray &bytes)
+{
+    QString shown;
+    QByteArrayView rest(bytes);
+    while (!rest.isEmpty()) {
+        if (const qsizetype length = utf8SequenceLength(rest); length > 0) {
+            shown += shownName(QString::fromUtf8(rest.first(length)));
+            rest = rest.sliced(length);
+        } else {
+            shown += QStringLiteral("\\x%1").arg(quint8(rest.front()), 2, 16, QChar(u'0'));
+            rest = rest.sliced(1);
+        }
+    }
+    return shown;
 }
 
 QString joinDos(const QString &folder, const QString &name)
@@ -119,18 +281,19 @@ Result<QString> toHostPath(const QString &dosPath)
 
 Result<QString> toHostPath(const QString &dosPath, const DriveTable &table)
 {
-    DosParts parts = splitDos(dosPath);
+    DosParts parts = parseDos(dosPath);
     QStringList names;
     if (!parts.rooted) {
         // Relative to the current folder of the named drive, or of the current one.
-        const Result<QString> base = parts.letter.isNull() ? currentDosFolder() : currentDosFolderOn(parts.letter);
+        const Result<QString> base = parts.letter.isNull() ? currentDosFolder(table)
+                                                           : currentDosFolderOn(parts.letter, table);
         if (!base)
             return Result<QString>::failure(base.error());
-        const DosParts baseParts = splitDos(base.value());
+        const DosParts baseParts = parseDos(base.value());
         parts.letter = baseParts.letter;
         names = baseParts.names;
     } else if (parts.letter.isNull()) {
-        const Result<QString> current = currentDosFolder();
+        const Result<QString> current = currentDosFolder(table);
         if (!current)
             return Result<QString>::failure(current.error());
         parts.letter = current.value().at(0);
@@ -145,10 +308,8 @@ Result<QString> toHostPath(const QString &dosPath, const DriveTable &table)
             QStringLiteral("Drive %1: is a CD-ROM drive; it holds tracks, not files or folders.").arg(parts.letter));
 
     QString host = drive->target;
-    for (const QString &name : std::as_const(names)) {
-        const QString matched = matchName(host, name);
-        host += (host.endsWith(u'/') ? QString() : QStringLiteral("/")) + matched;
-    }
+    for (const QString &name : std::as_const(names))
+        host = childPath(host, matchNameInFolder(host, name, EntryFilter::AnyEntry).value_or(name));
     return host;
 }
 
@@ -164,33 +325,74 @@ Result<QString> toDosPath(const QString &hostPath, const DriveTable &table)
 {
     const QString path = canonicalised(hostPath);
     const Drive *best = nullptr;
+    qsizetype bestLength = -1;
     for (const Drive &d : table.drives()) {
         if (d.kind != DriveKind::FixedDisk)
             continue;
         const QString folder = canonicalised(d.target);
-        if (isUnder(path, folder) && (!best || folder.size() > canonicalised(best->target).size()))
+        if (pathBelow(path, folder) && folder.size() > bestLength) {
             best = &d;
+            bestLength = folder.size();
+        }
     }
     if (!best)
         return Result<QString>::failure(
-            QStringLiteral("The folder %1 lies on no DOS drive (no link in the drive table reaches it).").arg(hostPath));
+            QStringLiteral("The folder %1 lies on no DOS drive (no link in the drive table reaches it).")
+                .arg(shownName(hostPath)));
+    return toDosPathOn(hostPath, *best);
+}
 
-    const QString folder = canonicalised(best->target);
-    const QString rest = path.mid(folder == QStringLiteral("/") ? 1 : folder.size() + 1);
-    const QStringList names = rest.split(u'/', Qt::SkipEmptyParts);
-    for (const QString &name : names) {
-        if (const QString reason = unfitNameReason(name); !reason.isEmpty())
-            return Result<QString>::failure(
-                QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: %3.").arg(name, hostPath, reason));
-    }
-    return best->root() + names.join(u'\\');
+Result<QString> toDosPathOn(const QString &hostPath, const Drive &drive)
+{
+    const std::optional<QString> rest = pathBelow(canonicalised(hostPath), canonicalised(drive.target));
+    if (!rest)
+        return Result<QString>::failure(
+            QStringLiteral("The folder %1 does not lie on drive %2:.").arg(shownName(hostPath)).arg(drive.letter));
+    const QStringList names = rest->split(u'/', Qt::SkipEmptyParts);
+    if (auto refused = firstUnfitName(names, hostPath))
+        return *refused;
+    return drive.root() + names.join(u'\\');
 }
 
 Result<QString> resolveFileArgument(const QString &argument)
 {
-    if (argument.startsWith(u'/'))
+    if (argument.startsWith(u'/')) {
+        if (auto refused = firstUnfitName(argument.split(u'/', Qt::SkipEmptyParts), argument))
+            return *refused;
         return QDir::cleanPath(argument);
+    }
+    if (auto refused = firstUnfitName(parseDos(argument).names, argument))
+        return *refused;
     return toHostPath(argument);
+}
+
+Result<QString> resolveFileArgument(const QByteArray &argument)
+{
+    if (!QByteArrayView(argument).isValidUtf8()) {
+        QByteArrayList names;
+        for (const QByteArray &name : argument.split('/'))
+            names += name.split('\\');
+        const auto bad = std::find_if(names.cbegin(), names.cend(),
+                                      [](const QByteArray &name) { return !QByteArrayView(name).isValidUtf8(); });
+        return Result<QString>::failure(
+            QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: the name is not UTF-8 text.")
+                .arg(shownName(*bad), shownName(argument)));
+    }
+    return resolveFileArgument(QString::fromUtf8(argument));
+}
+
+Result<QString> resolveFileArgument(const QString &decoded, int argc, const char *const argv[])
+{
+    std::optional<QByteArray> bytes;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QFile::decodeName(raw) != decoded)
+            continue;
+        // Of bytes that decode alike, the ones that are not UTF-8 text count.
+        if (!bytes || !QByteArrayView(raw).isValidUtf8())
+            bytes = raw;
+    }
+    return resolveFileArgument(bytes.value_or(decoded.toUtf8()));
 }
 
 } // namespace platform

@@ -47,23 +47,22 @@ QString Drive::root() const
     return QString(letter) + QStringLiteral(":\\");
 }
 
-QString Drive::displayText() const
+QString Drive::discLabel() const
+{
+    return kind == DriveKind::CdRom ? cdrom::discLabel(target) : QString();
+}
+
+QString Drive::displayText(const QString &discLabel) const
 {
     QString text = QString(letter) + u':';
-    if (kind == DriveKind::CdRom) {
-        const QString label = cdrom::discLabel(target);
-        if (!label.isEmpty())
-            text += QStringLiteral(" [") + label + u']';
-    }
+    if (kind == DriveKind::CdRom && !discLabel.isEmpty())
+        text += QStringLiteral(" [") + discLabel + u']';
     return text;
 }
 
 Result<DriveTable> DriveTable::load()
 {
-    const Result<QString> home = ensureHome();
-    if (!home)
-        return Result<DriveTable>::failure(home.error());
-    return read(home.value() + QStringLiteral("/dosdevices"));
+    return read(homePath() + QStringLiteral("/dosdevices"));
 }
 
 Result<DriveTable> DriveTable::read(const QString &dosdevicesDir)

@@ -19,9 +19,13 @@ struct Drive
     QString target; // host path the link points at, made absolute
     DriveKind kind = DriveKind::FixedDisk;
 
-    // "c:" for a fixed disk; "d: [Audio CD]" or "d: [LABEL]" for a CD-ROM
-    // drive holding a disc with a label; "d:" for an empty one.
-    QString displayText() const;
+    // The label of the disc in a CD-ROM drive ("Audio CD", a volume name),
+    // empty for a fixed disk or an empty drive. It opens the disc, so the
+    // caller asks for it only where it shows it.
+    QString discLabel() const;
+    // "c:"; "d: [Audio CD]" or "d: [LABEL]" for a CD-ROM drive with the
+    // label of its disc; "d:" for one without.
+    QString displayText(const QString &discLabel) const;
     // The drive's root in DOS form, "c:\".
     QString root() const;
 };
@@ -31,7 +35,8 @@ struct Drive
 class DriveTable
 {
 public:
-    // Reads the table of the platform home, creating the home on first use.
+    // Reads the table of the platform home. Reading creates nothing: the
+    // programs create the home once, at start (ensureHome).
     static Result<DriveTable> load();
     // Reads the table of the given dosdevices folder (no creation).
     static Result<DriveTable> read(const QString &dosdevicesDir);

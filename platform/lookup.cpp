@@ -4,38 +4,15 @@
 #include "platform/dospath.h"
 #include "platform/drives.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 
 namespace platform {
 
 namespace {
 
-struct SplitName
+bool hasWildcard(const QString &name)
 {
-    QString folder; // DOS folder part, as given ("d:", "c:\temp", "")
-    QString name;   // last name or pattern
-};
-
-SplitName splitLast(const QString &dosName)
-{
-    const qsizetype cut = std::max(dosName.lastIndexOf(u'\\'), dosName.lastIndexOf(u'/'));
-    if (cut >= 0)
-        return {dosName.left(cut + 1), dosName.mid(cut + 1)};
-    if (startsWithDriveLetter(dosName))
-        return {dosName.left(2), dosName.mid(2)};
-    return {QString(), dosName};
-}
-
-// The drive a DOS name lies on, when it names one; else the current drive.
-std::optional<Drive> driveOf(const QString &dosName, const DriveTable &table)
-{
-    if (!startsWithDriveLetter(dosName))
-        return std::nullopt;
-    const Result<Drive> drive = table.drive(dosName.at(0));
-    return drive ? std::optional<Drive>(drive.value()) : std::nullopt;
+    return name.contains(u'*') || name.contains(u'?');
 }
 
 // The names the root of a CD-ROM drive shows: Track01.cda ...
@@ -48,71 +25,49 @@ QStringList trackFileNames(const Drive &drive)
 }
 
 // The ordinary files of a folder (a CD-ROM drive's root included) matching
-// the pattern.
-QStringList matchingFiles(const QString &dosPattern)
+// the pattern; with firstOnly, a name without wildcards stops at the first.
+QStringList matchingFiles(const QString &dosPattern, bool firstOnly)
 {
     const Result<DriveTable> table = DriveTable::load();
     if (!table)
         return {};
-    const SplitName split = splitLast(dosPattern);
+    const DosPathSplit split = splitLastName(dosPattern);
+    if (split.name.isEmpty())
+        return {};
 
-    QStringList candidates;
-    const std::optional<Drive> drive = driveOf(dosPattern, table.value());
-    if (drive && drive->kind == DriveKind::CdRom) {
-        const QString rest = split.folder.mid(2);
-        if (!rest.isEmpty() && rest != QStringLiteral("\\") && rest != QStringLiteral("/"))
-            return {}; // a CD-ROM drive has no folders
-        candidates = trackFileNames(*drive);
-    } else {
-        const Result<QString> folder = toHostPath(split.folder.isEmpty() ? QStringLiteral(".") : split.folder,
-                                                  table.value());
-        if (!folder)
-            return {};
-        const QFileInfoList entries = QDir(folder.value()).entryInfoList(QDir::Files, QDir::Name);
-        for (const QFileInfo &entry : entries)
-            candidates.append(entry.fileName());
+    if (startsWithDriveLetter(dosPattern)) {
+        const Result<Drive> drive = table->drive(dosPattern.at(0));
+        if (drive && drive->kind == DriveKind::CdRom) {
+            const QString rest = split.folder.mid(2);
+            if (!rest.isEmpty() && rest != QStringLiteral("\\") && rest != QStringLiteral("/"))
+                return {}; // a CD-ROM drive has no folders
+            QStringList tracks = trackFileNames(*drive);
+            tracks.removeIf([&](const QString &name) { return !matchesDosPattern(name, split.name); });
+            return tracks;
+        }
     }
 
-    QStringList result;
-    for (const QString &name : std::as_const(candidates)) {
-        if (matchesDosPattern(name, split.name))
-            result.append(name);
+    const Result<QString> folder = toHostPath(split.folder.isEmpty() ? QStringLiteral(".") : split.folder,
+                                              table.value());
+    if (!folder)
+        return {};
+    if (firstOnly && !hasWildcard(split.name)) {
+        const auto found = matchNameInFolder(folder.value(), split.name, EntryFilter::VisibleFiles);
+        return found ? QStringList{*found} : QStringList();
     }
-    return result;
+    return matchPatternInFolder(folder.value(), split.name, EntryFilter::VisibleFiles);
 }
 
 } // namespace
 
-bool matchesDosPattern(const QString &name, const QString &pattern)
-{
-    if (pattern.isEmpty() || name.startsWith(u'.'))
-        return false;
-    // As in DOS, a name without an extension has an empty one: "*.*" and
-    // "readme.*" match "readme".
-    if (pattern.endsWith(QLatin1String(".*")) && !name.contains(u'.'))
-        return matchesDosPattern(name, pattern.chopped(2));
-    QString expression;
-    for (const QChar c : pattern) {
-        if (c == u'*')
-            expression += QStringLiteral(".*");
-        else if (c == u'?')
-            expression += u'.';
-        else
-            expression += QRegularExpression::escape(QString(c));
-    }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(expression),
-                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    return re.match(name).hasMatch();
-}
-
 QStringList findFiles(const QString &dosPattern)
 {
-    return matchingFiles(dosPattern);
+    return matchingFiles(dosPattern, false);
 }
 
 std::optional<QString> findFirstFile(const QString &dosPattern)
 {
-    const QStringList found = matchingFiles(dosPattern);
+    const QStringList found = matchingFiles(dosPattern, true);
     if (found.isEmpty())
         return std::nullopt;
     return found.first();
@@ -120,8 +75,7 @@ std::optional<QString> findFirstFile(const QString &dosPattern)
 
 bool fileExists(const QString &dosName)
 {
-    const SplitName split = splitLast(dosName);
-    if (split.name.contains(u'*') || split.name.contains(u'?'))
+    if (hasWildcard(splitLastName(dosName).name))
         return false;
     return findFirstFile(dosName).has_value();
 }

@@ -9,8 +9,9 @@
 namespace platform {
 
 // File look-ups by DOS name. Only ordinary files count: folders, devices and
-// hidden files (names beginning with a dot) are treated as absent. On a
-// CD-ROM drive the root holds one TrackNN.cda per audio track of the disc.
+// hidden files are treated as absent (the rules for names are stated in
+// platform/dospath.h). On a CD-ROM drive the root holds one TrackNN.cda per
+// audio track of the disc. Each look-up reads the drive table once.
 
 // Does an ordinary file of this DOS name exist?
 bool fileExists(const QString &dosName);
@@ -25,8 +26,5 @@ QStringList findFiles(const QString &dosPattern);
 
 // Deletes the file of this DOS name.
 Status deleteFile(const QString &dosName);
-
-// True when the name matches the DOS pattern ('*', '?', case ignored).
-bool matchesDosPattern(const QString &name, const QString &pattern);
 
 } // namespace platform

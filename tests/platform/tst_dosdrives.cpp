@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class TestDosDrives : public QObject
 {
@@ -24,7 +28,9 @@ private Q_SLOTS:
 
     void firstUseCreatesHome();
     void homeThatCannotBeCreated();
+    void lookUpsCreateNoHome();
     void driveTable();
+    void driveTextAndLabel();
     void unknownAndDanglingDrives();
 
     void dosToHost_data();
@@ -35,6 +41,15 @@ private Q_SLOTS:
     void refusedHostNames();
     void joinsWithOneBackslash_data();
     void joinsWithOneBackslash();
+    void splitsAtLastSeparator_data();
+    void splitsAtLastSeparator();
+    void matchesNamesInFolder_data();
+    void matchesNamesInFolder();
+    void namesLostInDecoding();
+    void fileArguments_data();
+    void fileArguments();
+    void fileArgumentsFromArgv();
+    void pathsUseTheTableGiven();
 
     void lookups();
     void wildcards_data();
@@ -56,6 +71,8 @@ void TestDosDrives::init()
     m_home->writeFile(QStringLiteral("Music/Album One/song.wav"), "x");
     m_home->writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "x");
     m_home->writeFile(QStringLiteral("windows/temp/.hidden.wav"), "x");
+    m_home->writeFile(QStringLiteral("windows/temp/.tmpfil2.wav.AbC123"), "x"); // a file writer's temporary name
+    m_home->writeFile(QStringLiteral(".config/Settings"), "x");
     m_home->writeFile(QStringLiteral("windows/temp/readme"), "x");
     QDir(m_home->driveC()).mkpath(QStringLiteral("windows/temp/folder.wav"));
     QVERIFY(QDir::setCurrent(m_home->driveC()));
@@ -108,6 +125,27 @@ void TestDosDrives::homeThatCannotBeCreated()
     qputenv("RIPSTATION_HOME", QFile::encodeName(m_home->path()));
 }
 
+void TestDosDrives::lookUpsCreateNoHome()
+{
+    const QString absent = m_home->path() + QStringLiteral("/not yet");
+    qputenv("RIPSTATION_HOME", QFile::encodeName(absent));
+    const auto table = platform::DriveTable::load();
+    QVERIFY(!table);
+    QVERIFY2(table.error().contains(absent), qPrintable(table.error()));
+    QVERIFY(!platform::toHostPath(QStringLiteral("c:\\windows")));
+    QVERIFY(!platform::toDosPath(m_home->driveC()));
+    QVERIFY(!platform::fileExists(QStringLiteral("c:\\windows\\temp\\tmpfil1.wav")));
+    QVERIFY(!platform::findFirstFile(QStringLiteral("c:\\*.*")));
+    QVERIFY(!platform::currentDosFolder());
+    QVERIFY(!platform::setCurrentDrive(u'c'));
+    QVERIFY(!platform::resolveFileArgument(QStringLiteral("c:\\x.wav")));
+    QVERIFY(!QFileInfo::exists(absent));
+    // Only the call made at start creates it.
+    QVERIFY(platform::ensureHome());
+    QVERIFY(QFileInfo(absent + QStringLiteral("/dosdevices/c:")).isSymLink());
+    qputenv("RIPSTATION_HOME", QFile::encodeName(m_home->path()));
+}
+
 void TestDosDrives::driveTable()
 {
     QTemporaryDir image;
@@ -124,7 +162,23 @@ void TestDosDrives::driveTable()
     QCOMPARE(table->drive(u'D')->kind, platform::DriveKind::CdRom);
     QCOMPARE(table->drive(u'e')->kind, platform::DriveKind::FixedDisk);
     QCOMPARE(table->cdromDrives().size(), 1);
-    QCOMPARE(table->drive(u'c')->displayText(), QStringLiteral("c:"));
+}
+
+void TestDosDrives::driveTextAndLabel()
+{
+    QTemporaryDir image;
+    const QString cue = image.filePath(QStringLiteral("empty.cue"));
+    QFile(cue).open(QIODevice::WriteOnly);
+    m_home->setDrive(u'd', cue);
+    const auto table = platform::DriveTable::load();
+    QVERIFY(table);
+    const platform::Drive c = table->drive(u'c').value();
+    const platform::Drive d = table->drive(u'd').value();
+    QCOMPARE(c.discLabel(), QString());
+    QCOMPARE(c.displayText(QStringLiteral("ignored")), QStringLiteral("c:"));
+    QCOMPARE(d.discLabel(), QString()); // an image that holds no disc
+    QCOMPARE(d.displayText(QString()), QStringLiteral("d:"));
+    QCOMPARE(d.displayText(QStringLiteral("Audio CD")), QStringLiteral("d: [Audio CD]"));
 }
 
 void TestDosDrives::unknownAndDanglingDrives()
@@ -155,6 +209,8 @@ void TestDosDrives::dosToHost_data()
     QTest::newRow("rooted on current drive") << "\\windows\\temp\\tmpfil1.wav" << "windows/temp/tmpfil1.wav";
     QTest::newRow("relative to current folder") << "music" << "Music";
     QTest::newRow("z is the host root") << "z:\\etc" << "/etc";
+    QTest::newRow("through a hidden folder") << "c:\\.config\\Settings" << ".config/Settings";
+    QTest::newRow("hidden folder, any case") << "c:\\.CONFIG\\settings" << ".config/Settings";
 }
 
 void TestDosDrives::dosToHost()
@@ -179,6 +235,7 @@ void TestDosDrives::hostToDos_data()
     QTest::newRow("not yet there") << "windows/temp/new.wav" << "c:\\windows\\temp\\new.wav";
     QTest::newRow("outside drive c") << "/etc" << "z:\\etc";
     QTest::newRow("host root") << "/" << "z:\\";
+    QTest::newRow("under a hidden folder") << ".config/Settings" << "c:\\.config\\Settings";
 }
 
 void TestDosDrives::hostToDos()
@@ -195,20 +252,29 @@ void TestDosDrives::refusedHostNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("backslash") << "a\\b" << "backslash";
-    QTest::newRow("double quote") << "say \"hi\"" << "double quote";
-    QTest::newRow("control character") << "tab\there" << "control character";
+    QTest::addColumn<QString>("shown"); // control characters never reach a message as they are
+    QTest::newRow("backslash") << "a\\b" << "backslash" << "a\\b";
+    QTest::newRow("double quote") << "say \"hi\"" << "double quote" << "say \"hi\"";
+    QTest::newRow("tab") << "tab\there" << "control character" << "tab\\x09here";
+    QTest::newRow("escape") << "\x1b[31mred" << "control character" << "\\x1b[31mred";
+    QTest::newRow("delete") << "del\x7f" << "control character" << "del\\x7f";
+    QTest::newRow("C1 control") << QString::fromUtf8("csi\xc2\x9b") << "control character" << "csi\\u009b";
 }
 
 void TestDosDrives::refusedHostNames()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
+    QFETCH(QString, shown);
     QVERIFY(QDir(m_home->driveC()).mkdir(name));
     const auto mapped = platform::toDosPath(m_home->driveC() + u'/' + name + QStringLiteral("/file.wav"));
     QVERIFY(!mapped);
     QVERIFY2(mapped.error().contains(reason), qPrintable(mapped.error()));
-    QVERIFY2(mapped.error().contains(name), qPrintable(mapped.error()));
+    QVERIFY2(mapped.error().contains(u'"' + shown + u'"'), qPrintable(mapped.error()));
+    QCOMPARE(platform::unfitNameReason(name).isEmpty(), false);
+    // The current folder in such a folder has no DOS form either.
+    QVERIFY(QDir::setCurrent(m_home->driveC() + u'/' + name));
+    QVERIFY(!platform::currentDosFolder());
 }
 
 void TestDosDrives::joinsWithOneBackslash_data()
@@ -225,6 +291,188 @@ void TestDosDrives::joinsWithOneBackslash()
     QFETCH(QString, folder);
     QFETCH(QString, joined);
     QCOMPARE(platform::joinDos(folder, QStringLiteral("x.wav")), joined);
+}
+
+void TestDosDrives::splitsAtLastSeparator_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("folder and name") << "c:\\windows\\temp\\x.wav" << "c:\\windows\\temp" << "x.wav";
+    QTest::newRow("drive root") << "c:\\x.wav" << "c:\\" << "x.wav";
+    QTest::newRow("drive without separator") << "c:x.wav" << "c:" << "x.wav";
+    QTest::newRow("root of the current drive") << "\\x.wav" << "\\" << "x.wav";
+    QTest::newRow("relative folder") << "..\\bin\\tool" << "..\\bin" << "tool";
+    QTest::newRow("bare name") << "x.wav" << "" << "x.wav";
+    QTest::newRow("forward slashes") << "c:/temp/x.wav" << "c:/temp" << "x.wav";
+    QTest::newRow("mixed, last one counts") << "c:\\a/b\\x" << "c:\\a/b" << "x";
+    QTest::newRow("ends in a separator") << "c:\\temp\\" << "c:\\temp" << "";
+    QTest::newRow("host path") << "/usr/bin/env" << "/usr/bin" << "env";
+    QTest::newRow("host root") << "/env" << "/" << "env";
+}
+
+void TestDosDrives::splitsAtLastSeparator()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    const platform::DosPathSplit split = platform::splitLastName(path);
+    QCOMPARE(split.folder, folder);
+    QCOMPARE(split.name, name);
+}
+
+void TestDosDrives::matchesNamesInFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("anyEntry");     // what resolving a path lands on ("" for nothing)
+    QTest::addColumn<QString>("visibleFiles"); // what a look-up lands on
+    QTest::newRow("exact") << "Song.WAV" << "Song.WAV" << "Song.WAV";
+    QTest::newRow("other case") << "song.wav" << "Song.WAV" << "Song.WAV";
+    QTest::newRow("exact name first, else the first in name order") << "ReadMe" << "README" << "README";
+    QTest::newRow("exact name preferred") << "readme" << "readme" << "readme";
+    QTest::newRow("hidden, exact") << ".hidden.wav" << ".hidden.wav" << "";
+    QTest::newRow("hidden, other case") << ".HIDDEN.WAV" << ".hidden.wav" << "";
+    QTest::newRow("folder") << "album" << "Album" << "";
+    QTest::newRow("file beside a folder of the same name") << "DISC" << "Disc" << "disc";
+    QTest::newRow("link to a file") << "link.wav" << "link.wav" << "link.wav";
+    QTest::newRow("dangling link") << "Broken.wav" << "broken.wav" << "";
+    QTest::newRow("absent") << "nothing.wav" << "" << "";
+}
+
+void TestDosDrives::matchesNamesInFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, anyEntry);
+    QFETCH(QString, visibleFiles);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    for (const char *file : {"Song.WAV", "README", "readme", ".hidden.wav", "disc"})
+        QFile(folder.filePath(QString::fromLatin1(file))).open(QIODevice::WriteOnly);
+    QVERIFY(folder.mkdir(QStringLiteral("Album")) && folder.mkdir(QStringLiteral("Disc")));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("Song.WAV")), folder.filePath(QStringLiteral("link.wav"))));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")), folder.filePath(QStringLiteral("broken.wav"))));
+
+    using platform::EntryFilter;
+    QCOMPARE(platform::matchNameInFolder(dir.path(), name, EntryFilter::AnyEntry).value_or(QString()), anyEntry);
+    QCOMPARE(platform::matchNameInFolder(dir.path(), name, EntryFilter::VisibleFiles).value_or(QString()),
+             visibleFiles);
+    // Several names at once find the same, in the order of the names.
+    const QStringList both = platform::matchNamesInFolder(dir.path(), {QStringLiteral("nothing"), name, name},
+                                                          EntryFilter::VisibleFiles);
+    QCOMPARE(both, visibleFiles.isEmpty() ? QStringList() : QStringList({visibleFiles, visibleFiles}));
+    // Wildcards see the visible files only.
+    QCOMPARE(platform::matchPatternInFolder(dir.path(), QStringLiteral("*"), EntryFilter::VisibleFiles),
+             QStringList({"README", "Song.WAV", "disc", "link.wav", "readme"}));
+}
+
+void TestDosDrives::namesLostInDecoding()
+{
+    // A host name that is not UTF-8 decodes with U+FFFD in place of its
+    // bytes; no DOS name may stand for it, or it would be looked up garbled.
+    QTemporaryDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.wav";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0)
+        QSKIP("this file system does not take a name that is not UTF-8");
+    ::close(fd);
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); }); // QTemporaryDir cannot name it
+    using platform::EntryFilter;
+    QVERIFY(!platform::matchNameInFolder(dir.path(), QStringLiteral("caf\uFFFD.wav"), EntryFilter::AnyEntry));
+    QVERIFY(!platform::matchNameInFolder(dir.path(), QStringLiteral("CAF\uFFFD.WAV"), EntryFilter::AnyEntry));
+    QVERIFY(platform::matchPatternInFolder(dir.path(), QStringLiteral("*.wav"), EntryFilter::VisibleFiles).isEmpty());
+    // A name that holds U+FFFD as text is an ordinary name.
+    QFile(dir.filePath(QStringLiteral("x\uFFFD.wav"))).open(QIODevice::WriteOnly);
+    QCOMPARE(platform::matchNameInFolder(dir.path(), QStringLiteral("X\uFFFD.WAV"), EntryFilter::VisibleFiles),
+             QStringLiteral("x\uFFFD.wav"));
+}
+
+void TestDosDrives::fileArguments_data()
+{
+    QTest::addColumn<QByteArray>("argument"); // as it comes in argv
+    QTest::addColumn<QString>("host");        // under drive_c when relative; "" when refused
+    QTest::addColumn<QString>("message");     // what the refusal shows
+    QTest::newRow("DOS path") << QByteArray("C:\\WINDOWS\\TEMP\\TMPFIL1.WAV") << "windows/temp/tmpfil1.wav" << "";
+    QTest::newRow("DOS path, UTF-8 name") << QByteArray("c:\\music\\caf\xc3\xa9.mp3")
+                                          << QString::fromUtf8("Music/caf\xc3\xa9.mp3") << "";
+    QTest::newRow("host path") << QByteArray("/tmp//x.wav") << "/tmp/x.wav" << "";
+    QTest::newRow("DOS path, double quote") << QByteArray("c:\\a\"b.wav") << ""
+                                            << "\"a\"b.wav\" in c:\\a\"b.wav cannot stand in a DOS path: "
+                                               "it holds a double quote";
+    QTest::newRow("DOS path, control character") << QByteArray("c:\\a\x1b]0;x\a.wav") << ""
+                                                 << "\"a\\x1b]0;x\\x07.wav\"";
+    QTest::newRow("host path, backslash") << QByteArray("/tmp/a\\b.wav") << "" << "it holds a backslash";
+    QTest::newRow("host path, quote in a folder") << QByteArray("/tmp/a\"b/x.wav") << "" << "\"a\"b\"";
+    QTest::newRow("not UTF-8") << QByteArray("c:\\caf\xe9.wav") << ""
+                               << "\"caf\\xe9.wav\" in c:\\caf\\xe9.wav cannot stand in a DOS path: "
+                                  "the name is not UTF-8 text";
+    QTest::newRow("not UTF-8, host path") << QByteArray("/tmp/\xff\xfe.wav") << "" << "\"\\xff\\xfe.wav\" in /tmp/";
+    QTest::newRow("overlong form is not UTF-8") << QByteArray("/tmp/\xc0\xaf.wav") << "" << "\\xc0\\xaf";
+    QTest::newRow("surrogate is not UTF-8") << QByteArray("/tmp/\xed\xa0\x80.wav") << ""
+                                            << "\"\\xed\\xa0\\x80.wav\"";
+    QTest::newRow("cut short: bad bytes only") << QByteArray("/tmp/\xc3\xa9\xc3") << "" << QString::fromUtf8("\xc3\xa9\\xc3\"");
+}
+
+void TestDosDrives::fileArguments()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(QString, host);
+    QFETCH(QString, message);
+    const auto resolved = platform::resolveFileArgument(argument);
+    if (host.isEmpty()) {
+        QVERIFY2(!resolved, qPrintable(resolved ? resolved.value() : QString()));
+        QVERIFY2(resolved.error().contains(message), qPrintable(resolved.error()));
+        return;
+    }
+    QVERIFY2(resolved, qPrintable(resolved.error()));
+    const QString expected = host.startsWith(u'/') ? host : QFileInfo(m_home->driveC()).canonicalFilePath() + u'/' + host;
+    QCOMPARE(resolved.value(), expected);
+}
+
+void TestDosDrives::fileArgumentsFromArgv()
+{
+    const QString driveC = QFileInfo(m_home->driveC()).canonicalFilePath();
+    const QByteArray bad("c:\\\xff.wav");
+    const QByteArray replacement("c:\\\xef\xbf\xbd.wav"); // U+FFFD as text, valid UTF-8
+    const QByteArray good("c:\\windows\\temp\\tmpfil1.wav");
+    {
+        const char *argv[] = {"l3enc", good.constData(), bad.constData()};
+        const auto resolved = platform::resolveFileArgument(QFile::decodeName(good), 3, argv);
+        QCOMPARE(resolved.value(), driveC + QStringLiteral("/windows/temp/tmpfil1.wav"));
+        // The decoded text has lost the byte; argv still holds it.
+        const auto refused = platform::resolveFileArgument(QFile::decodeName(bad), 3, argv);
+        QVERIFY(!refused);
+        QVERIFY2(refused.error().contains(QStringLiteral("c:\\\\xff.wav")), qPrintable(refused.error()));
+    }
+    {
+        // Two arguments decode alike; one is not UTF-8, so neither is guessed.
+        const char *argv[] = {"l3enc", replacement.constData(), bad.constData()};
+        QCOMPARE(QFile::decodeName(replacement), QFile::decodeName(bad));
+        QVERIFY(!platform::resolveFileArgument(QFile::decodeName(replacement), 3, argv));
+    }
+    {
+        const char *argv[] = {"l3enc", replacement.constData()};
+        QCOMPARE(platform::resolveFileArgument(QFile::decodeName(replacement), 2, argv).value(),
+                 driveC + QStringLiteral("/\uFFFD.wav"));
+    }
+}
+
+void TestDosDrives::pathsUseTheTableGiven()
+{
+    // A table other than the home's: its drives count, for relative paths too.
+    QTemporaryDir other;
+    QTemporaryDir music;
+    QVERIFY(QDir(music.path()).mkdir(QStringLiteral("Album")));
+    const QString dosdevices = other.filePath(QStringLiteral("dosdevices"));
+    QVERIFY(QDir().mkpath(dosdevices));
+    QVERIFY(QFile::link(m_home->driveC(), dosdevices + QStringLiteral("/c:")));
+    QVERIFY(QFile::link(music.path(), dosdevices + QStringLiteral("/m:")));
+    const auto table = platform::DriveTable::read(dosdevices);
+    QVERIFY(table);
+    const QString album = QFileInfo(music.path()).canonicalFilePath() + QStringLiteral("/Album");
+    QCOMPARE(platform::toHostPath(QStringLiteral("m:\\album"), table.value()).value(), album);
+    QCOMPARE(platform::toHostPath(QStringLiteral("m:album"), table.value()).value(), album);
+    QCOMPARE(platform::toDosPath(album, table.value()).value(), QStringLiteral("m:\\Album"));
+    QVERIFY(!platform::toHostPath(QStringLiteral("m:album")));
 }
 
 void TestDosDrives::lookups()
@@ -246,6 +494,8 @@ void TestDosDrives::wildcards_data()
     QTest::newRow("star") << "c:\\windows\\temp\\*.wav" << "tmpfil1.wav";
     QTest::newRow("question mark, any case") << "c:\\WINDOWS\\TEMP\\TMPFIL?.WAV" << "tmpfil1.wav";
     QTest::newRow("no match") << "c:\\windows\\temp\\*.mp3" << "";
+    QTest::newRow("hidden names are not seen") << "c:\\windows\\temp\\.*" << "";
+    QTest::newRow("nor a file writer's temporary name") << "c:\\windows\\temp\\*.AbC123" << "";
     QTest::newRow("star dot star: names without extension too") << "c:\\windows\\temp\\r*.*" << "readme";
     QTest::newRow("empty extension") << "c:\\windows\\temp\\README.*" << "readme";
     QTest::newRow("fixed disk holds no tracks") << "c:*.cda" << "";

@@ -88,17 +88,17 @@ struct Target
     QString shownName;
 };
 
-platform::Result<Target> outputTarget(const CddaOptions &options)
+platform::Result<Target> outputTarget(const CddaOptions &options, int argc, const char *const argv[])
 {
     if (options.outputFile.isEmpty()) {
         const QString host = QDir::current().absoluteFilePath(defaultOutputName(options.track, options.wave));
         const platform::Result<QString> dos = platform::toDosPath(host);
         return Target{host, dos ? dos.value() : host};
     }
-    const platform::Result<QString> host = platform::resolveFileArgument(options.outputFile);
+    const platform::Result<QString> host = platform::resolveFileArgument(options.outputFile, argc, argv);
     if (!host)
         return platform::Result<Target>::failure(
-            QStringLiteral("cdda: cannot write %1: %2").arg(options.outputFile, host.error()));
+            QStringLiteral("cdda: cannot write %1: %2").arg(platform::shownName(options.outputFile), host.error()));
     return Target{host.value(), options.outputFile};
 }
 
@@ -107,6 +107,7 @@ platform::Result<Target> outputTarget(const CddaOptions &options)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    platform::ensureHome(); // once; when it fails, the first DOS look-up says so
     const platform::Result<CddaOptions> parsed = parseCddaOptions(app.arguments().mid(1));
     if (!parsed)
         return fail(parsed.error(), BadCommandLine);
@@ -145,7 +146,7 @@ int main(int argc, char *argv[])
                         .arg(name),
                     NoSuchSource);
 
-    const platform::Result<Target> target = outputTarget(options);
+    const platform::Result<Target> target = outputTarget(options, argc, argv);
     if (!target)
         return fail(target.error(), CannotWrite);
     OutputFile file(target->hostPath, target->shownName, options.overwrite);

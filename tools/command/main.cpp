@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/dospath.h"
+#include "platform/home.h"
 #include "tools/command/processor.h"
 
 #include <QFile>
@@ -213,6 +214,7 @@ int main(int argc, char *argv[])
     Options options;
     if (const std::optional<int> status = parse(argc, argv, options))
         return *status;
+    platform::ensureHome(); // once; when it fails, the first DOS look-up says so
     const bool windowless = platform::consoleIsWindowless();
     CommandProcessor::catchInterrupts();
 

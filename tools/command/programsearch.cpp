@@ -3,7 +3,6 @@
 #include "platform/dospath.h"
 #include "platform/drives.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,29 +35,15 @@ bool isRunnable(const QString &hostPath)
     return access(QFile::encodeName(hostPath).constData(), mode) == 0;
 }
 
-// The first of the names present in the host folder as a runnable file:
-// the exact name, or else one that differs only in case.
+// The first of the names present in the host folder as a runnable file,
+// each matched as DOS names are (platform/dospath.h: case, hidden files).
 std::optional<FoundProgram> findInFolder(const QString &folder, const QStringList &names)
 {
-    QStringList entries; // read only when an exact name is missing
-    bool listed = false;
-    for (const QString &name : names) {
-        QString path = folder + u'/' + name;
-        if (!QFileInfo::exists(path)) {
-            if (!listed) {
-                entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-                listed = true;
-            }
-            path.clear();
-            for (const QString &entry : std::as_const(entries)) {
-                if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-                    path = folder + u'/' + entry;
-                    break;
-                }
-            }
-        }
-        if (!path.isEmpty() && isRunnable(path))
-            return FoundProgram{path, isBatchName(name)};
+    const QStringList found = platform::matchNamesInFolder(folder, names, platform::EntryFilter::VisibleFiles);
+    for (const QString &entry : found) {
+        const QString path = folder + u'/' + entry;
+        if (isRunnable(path))
+            return FoundProgram{path, isBatchName(entry)};
     }
     return std::nullopt;
 }
@@ -66,15 +51,13 @@ std::optional<FoundProgram> findInFolder(const QString &folder, const QStringLis
 // The host folder of a name that carries one, and the name without it.
 std::optional<std::pair<QString, QString>> splitFolder(const QString &name)
 {
-    const qsizetype cut = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'));
-    const QString folderPart = cut >= 0 ? name.left(cut + 1) : name.left(2); // "c:cdda": drive c:'s current folder
-    const QString file = cut >= 0 ? name.mid(cut + 1) : name.mid(2);
-    if (file.isEmpty())
+    const platform::DosPathSplit split = platform::splitLastName(name); // "c:cdda": drive c:'s current folder
+    if (split.name.isEmpty())
         return std::nullopt;
-    const platform::Result<QString> folder = platform::resolveFileArgument(folderPart);
+    const platform::Result<QString> folder = platform::resolveFileArgument(split.folder);
     if (!folder)
         return std::nullopt;
-    return std::pair{folder.value(), file};
+    return std::pair{folder.value(), split.name};
 }
 
 } // namespace

@@ -17,9 +17,9 @@
 // extensions is, as a last resort, also tried exactly as written, but only
 // on $PATH or in the folder it names, never in the current folder: so host
 // programs such as sleep are found, while a stray extensionless file in the
-// temporary folder is not taken for a program. Names match without regard
-// to case; only executable ordinary files count (a .bat need only be
-// readable).
+// temporary folder is not taken for a program. Names match as DOS names do
+// (platform/dospath.h): without regard to case, and never a hidden file;
+// only executable ordinary files count (a .bat need only be readable).
 
 struct FoundProgram
 {

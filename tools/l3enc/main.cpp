@@ -1,6 +1,7 @@
 // l3enc.exe: encodes one WAV file into an MP3 file.
 //   l3enc input.wav output.mp3 [-br rate] [-dm] [-hq] [-crc]
 #include "platform/dospath.h"
+#include "platform/home.h"
 #include "tools/l3enc/encodefile.h"
 #include "tools/l3enc/encoderoptions.h"
 #include "tools/l3enc/durationtext.h"
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
 {
     installSignalHandlers();
     QCoreApplication app(argc, argv);
+    platform::ensureHome(); // once; when it fails, the first DOS look-up says so
     const platform::Result<l3enc::EncoderOptions> options = l3enc::parseArguments(app.arguments().mid(1));
     if (!options)
         return fail(options.error(), 2);
@@ -70,9 +72,9 @@ int main(int argc, char *argv[])
     request.outputName = options->output;
     for (const auto &[name, path] : {std::pair{options->input, &request.inputPath},
                                      std::pair{options->output, &request.outputPath}}) {
-        const platform::Result<QString> host = platform::resolveFileArgument(name);
+        const platform::Result<QString> host = platform::resolveFileArgument(name, argc, argv);
         if (!host)
-            return fail(QStringLiteral("%1: %2").arg(name, host.error()), 1);
+            return fail(QStringLiteral("%1: %2").arg(platform::shownName(name), host.error()), 1);
         *path = host.value();
     }
 

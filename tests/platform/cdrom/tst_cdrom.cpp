@@ -231,7 +231,7 @@ void TestCdrom::displayText()
     const Result<Drive> d = table->drive(u'd');
     QVERIFY(d);
     QCOMPARE(d->kind, DriveKind::CdRom);
-    QCOMPARE(d->displayText(), expected);
+    QCOMPARE(d->displayText(d->discLabel()), expected);
 }
 
 void TestCdrom::lookUpPrintsNothing()
