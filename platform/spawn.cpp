@@ -8,79 +8,106 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace platform {
 
 namespace {
 
-// Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void execChild(const SpawnRequest &request, char *const *argv, int errorPipe)
+QString systemError(int error)
 {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
-    if (request.newSession)
-        setsid();
-    int failure = 0;
-    if (!request.workingDir.isEmpty() && chdir(request.workingDir.constData()) != 0)
-        failure = errno;
-    if (!failure && request.nullInput) {
-        const int null = open("/dev/null", O_RDONLY);
-        if (null < 0 || dup2(null, STDIN_FILENO) < 0)
-            failure = errno;
-        else if (null != STDIN_FILENO)
-            close(null);
-    }
-    if (!failure) {
-        execv(request.program.constData(), argv);
-        failure = errno;
-    }
-    // The pipe tells the parent why; its end closes on a successful exec.
-    [[maybe_unused]] const ssize_t n = write(errorPipe, &failure, sizeof failure);
-    _exit(127);
+    return QString::fromLocal8Bit(strerror(error));
 }
+
+// The attributes and file actions, freed however the start ends.
+class SpawnSetup
+{
+public:
+    SpawnSetup()
+    {
+        m_attributesError = posix_spawnattr_init(&m_attributes);
+        m_actionsError = posix_spawn_file_actions_init(&m_actions);
+    }
+    ~SpawnSetup()
+    {
+        if (m_attributesError == 0)
+            posix_spawnattr_destroy(&m_attributes);
+        if (m_actionsError == 0)
+            posix_spawn_file_actions_destroy(&m_actions);
+    }
+    SpawnSetup(const SpawnSetup &) = delete;
+    SpawnSetup &operator=(const SpawnSetup &) = delete;
+
+    // 0, or the error of the first step that failed.
+    int prepare(const SpawnRequest &request)
+    {
+        if (m_attributesError != 0)
+            return m_attributesError;
+        if (m_actionsError != 0)
+            return m_actionsError;
+        // No blocked signals, whatever our own mask; SIGPIPE at its default
+        // even where we ignore it. Handlers of ours fall back to the default
+        // at exec anyway.
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (request.newSession)
+            flags |= POSIX_SPAWN_SETSID;
+        if (const int error = posix_spawnattr_setsigmask(&m_attributes, &none))
+            return error;
+        if (const int error = posix_spawnattr_setsigdefault(&m_attributes, &defaults))
+            return error;
+        if (const int error = posix_spawnattr_setflags(&m_attributes, flags))
+            return error;
+        if (!request.workingDir.isEmpty()) {
+            if (const int error = posix_spawn_file_actions_addchdir_np(&m_actions, request.workingDir.constData()))
+                return error;
+        }
+        if (request.nullInput) {
+            if (const int error = posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0))
+                return error;
+        }
+        return 0;
+    }
+
+    const posix_spawnattr_t *attributes() const { return &m_attributes; }
+    const posix_spawn_file_actions_t *actions() const { return &m_actions; }
+
+private:
+    posix_spawnattr_t m_attributes;
+    posix_spawn_file_actions_t m_actions;
+    int m_attributesError = 0;
+    int m_actionsError = 0;
+};
 
 } // namespace
 
 Result<pid_t> spawnProcess(const SpawnRequest &request)
 {
-    if (request.argv.isEmpty())
-        return Result<pid_t>::failure(QString::fromLocal8Bit(strerror(EINVAL)));
-    // Everything the child needs is prepared before the fork.
+    if (request.argv.isEmpty() || request.program.isEmpty())
+        return Result<pid_t>::failure(systemError(EINVAL));
     std::vector<char *> argv;
     for (const QByteArray &argument : request.argv)
         argv.push_back(const_cast<char *>(argument.constData()));
     argv.push_back(nullptr);
 
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0)
-        return Result<pid_t>::failure(QString::fromLocal8Bit(strerror(errno)));
-    const pid_t pid = fork();
-    if (pid == 0)
-        execChild(request, argv.data(), errorPipe[1]);
-    const int forkError = errno;
-    close(errorPipe[1]);
-    if (pid < 0) {
-        close(errorPipe[0]);
-        return Result<pid_t>::failure(QString::fromLocal8Bit(strerror(forkError)));
-    }
-
-    int childError = 0;
-    ssize_t n;
-    do
-        n = read(errorPipe[0], &childError, sizeof childError);
-    while (n < 0 && errno == EINTR);
-    close(errorPipe[0]);
-    if (n <= 0)
-        return pid; // exec succeeded
-
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return Result<pid_t>::failure(QString::fromLocal8Bit(strerror(childError)));
+    SpawnSetup setup;
+    if (const int error = setup.prepare(request))
+        return Result<pid_t>::failure(systemError(error));
+    // glibc reports a failed chdir, open or exec as the return value and has
+    // reaped the child by then, so a pid is returned only for a program that
+    // is running.
+    pid_t pid = -1;
+    if (const int error = posix_spawn(&pid, request.program.constData(), setup.actions(), setup.attributes(),
+                                      argv.data(), environ))
+        return Result<pid_t>::failure(systemError(error));
+    return pid;
 }
 
 } // namespace platform

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// One program to start with fork and exec: no shell, no search path.
+// One program to start: no shell, no search path.
 struct SpawnRequest
 {
     QByteArray program;          // host path of the program file
