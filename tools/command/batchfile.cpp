@@ -9,17 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QList<QByteArray> batchLines(const QByteArray &text)
+namespace {
+
+constexpr qsizetype kReadSize = 64 * 1024;
+
+QString systemError(int error)
 {
-    QList<QByteArray> lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the end of the last line, not a line of its own
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
-    return lines;
+    return QString::fromLocal8Bit(strerror(error));
 }
+
+} // namespace
 
 bool isBlankLine(const QByteArray &line)
 {
@@ -42,34 +41,109 @@ QString unsafeBatchReason(uid_t owner, mode_t mode, uid_t user)
     return {};
 }
 
-platform::Result<QByteArray> readBatchFile(const QString &hostPath, const QString &nameForMessages)
+platform::Result<std::unique_ptr<BatchFile>> BatchFile::open(const QString &hostPath, const QString &shownName)
 {
-    using Failure = platform::Result<QByteArray>;
+    using Failure = platform::Result<std::unique_ptr<BatchFile>>;
     // O_NONBLOCK: a FIFO put in the file's place must not hang the open; the
     // check below refuses it.
-    const int fd = open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.")
-                                    .arg(nameForMessages, QString::fromLocal8Bit(strerror(errno))));
+        return Failure::failure(
+            QStringLiteral("The batch file %1 cannot be read: %2.").arg(shownName, systemError(errno)));
     struct stat info;
     if (fstat(fd, &info) != 0) {
         const int error = errno;
         close(fd);
-        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.")
-                                    .arg(nameForMessages, QString::fromLocal8Bit(strerror(error))));
+        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.").arg(shownName, systemError(error)));
     }
     if (const QString reason = unsafeBatchReason(info.st_uid, info.st_mode, geteuid()); !reason.isEmpty()) {
         close(fd);
-        return Failure::failure(QStringLiteral("The batch file %1 was not run: %2.").arg(nameForMessages, reason));
+        return Failure::failure(QStringLiteral("The batch file %1 was not run: %2.").arg(shownName, reason));
     }
+    return std::unique_ptr<BatchFile>(new BatchFile(fd, shownName, info.st_size, info.st_mtim));
+}
 
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(fd);
-        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.").arg(nameForMessages, file.errorString()));
+BatchFile::BatchFile(int fd, const QString &shownName, off_t size, timespec modified)
+    : m_fd(fd)
+    , m_shownName(shownName)
+    , m_size(size)
+    , m_modified(modified)
+{
+}
+
+BatchFile::~BatchFile()
+{
+    close(m_fd);
+}
+
+BatchFile::Read BatchFile::nextLine(QByteArray &line)
+{
+    if (!m_error.isEmpty())
+        return Read::Failed;
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n', m_start);
+        const qsizetype pending = (end >= 0 ? end : m_buffer.size()) - m_start;
+        if (end >= 0 || (m_atEnd && pending > 0)) {
+            line = m_buffer.mid(m_start, pending);
+            m_start += pending + (end >= 0 ? 1 : 0);
+            ++m_lineNumber;
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.size() > kMaxBatchLineLength)
+                break;
+            if (hasChanged())
+                return fail(QStringLiteral("The batch file %1 was changed while it ran; it was stopped before line %2.")
+                                .arg(m_shownName)
+                                .arg(m_lineNumber));
+            return Read::Line;
+        }
+        if (pending > kMaxBatchLineLength + 1) { // + 1: room for the CR of a CR LF
+            ++m_lineNumber;
+            break;
+        }
+        if (m_atEnd) {
+            if (hasChanged()) // cut short, or grown after the last read
+                return fail(QStringLiteral("The batch file %1 was changed while it ran; it was stopped before line %2.")
+                                .arg(m_shownName)
+                                .arg(m_lineNumber + 1));
+            return Read::End;
+        }
+
+        m_buffer.remove(0, m_start);
+        m_start = 0;
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + kReadSize);
+        ssize_t n;
+        do
+            n = read(m_fd, m_buffer.data() + had, size_t(kReadSize));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            const int error = errno;
+            m_buffer.clear();
+            return fail(QStringLiteral("The batch file %1 cannot be read: %2.").arg(m_shownName, systemError(error)));
+        }
+        m_buffer.resize(had + n);
+        m_atEnd = n == 0;
     }
-    QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.").arg(nameForMessages, file.errorString()));
-    return text;
+    m_buffer.clear();
+    return fail(QStringLiteral("Line %1 of %2 was not run: it is longer than %3 bytes; the lines after it were not run "
+                               "either.")
+                    .arg(m_lineNumber)
+                    .arg(m_shownName)
+                    .arg(kMaxBatchLineLength));
+}
+
+bool BatchFile::hasChanged() const
+{
+    struct stat info;
+    if (fstat(m_fd, &info) != 0)
+        return true;
+    return info.st_size != m_size || info.st_mtim.tv_sec != m_modified.tv_sec
+           || info.st_mtim.tv_nsec != m_modified.tv_nsec;
+}
+
+BatchFile::Read BatchFile::fail(const QString &error)
+{
+    m_error = error;
+    return Read::Failed;
 }

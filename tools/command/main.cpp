@@ -6,6 +6,7 @@
 #include "platform/dospath.h"
 #include "platform/home.h"
 #include "tools/command/processor.h"
+#include "tools/command/visibletext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +76,7 @@ struct Options
     bool commandLine = false;
     QByteArray line;   // with commandLine
     QString batchFile; // otherwise
+    QString shownBatchFile; // batchFile for messages
 };
 
 int usageError(const QString &message)
@@ -130,6 +132,7 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
     if (i + 1 < argc)
         return usageError(QStringLiteral("one batch file only; %1 is one too many.").arg(QFile::decodeName(argv[i + 1])));
     options.batchFile = QFile::decodeName(argv[i]);
+    options.shownBatchFile = visibleName(argv[i]);
     return std::nullopt;
 }
 
@@ -238,10 +241,10 @@ int main(int argc, char *argv[])
     } else {
         const platform::Result<QString> host = batchFilePath(options.batchFile);
         if (!host) {
-            complainLine(QStringLiteral("The batch file %1 cannot be found: %2").arg(options.batchFile, host.error()));
+            complainLine(QStringLiteral("The batch file %1 cannot be found: %2").arg(options.shownBatchFile, host.error()));
             return finish(2, false, windowless);
         }
-        processor.runBatchFile(host.value(), options.batchFile);
+        processor.runBatchFile(host.value(), options.shownBatchFile);
     }
     return finish(processor.exitStatus(), processor.stopped(), windowless);
 }

@@ -5,6 +5,7 @@
 #include "platform/spawn.h"
 #include "platform/currentfolder.h"
 #include "tools/command/programsearch.h"
+#include "tools/command/visibletext.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,10 +28,17 @@ void onInterrupt(int)
 
 // Deep enough for any sensible nesting, and an end to a batch that runs itself.
 constexpr int kMaxNesting = 16;
+// The batch files one processor run may run, nested ones counted: a job runs
+// one. Nesting alone bounds nothing: a batch that runs itself twice would
+// run 2^16 times.
+constexpr int kMaxBatchRuns = 1000;
 
+// Everything the processor writes goes through here, shown visibly, so that
+// no line or name can send the terminal a control sequence.
 void writeLine(FILE *stream, const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    const QByteArray shown = visibleText(bytes);
+    std::fwrite(shown.constData(), 1, size_t(shown.size()), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }
@@ -99,38 +107,63 @@ int CommandProcessor::exitStatus() const
     return m_lastStatus;
 }
 
-void CommandProcessor::runBatchFile(const QString &hostPath, const QString &nameAsGiven)
+void CommandProcessor::runBatchFile(const QString &hostPath, const QString &shownName)
 {
-    if (m_stopped)
+    if (ended())
         return;
     if (m_depth >= kMaxNesting) {
-        complainLine(QStringLiteral("The batch file %1 was not run: batch files are nested more than %2 deep.")
-                         .arg(nameAsGiven)
-                         .arg(kMaxNesting));
-        m_batchFailed = true;
+        refuseBatch(QStringLiteral("The batch file %1 was not run: batch files are nested more than %2 deep.")
+                        .arg(shownName)
+                        .arg(kMaxNesting));
         return;
     }
-    const platform::Result<QByteArray> text = readBatchFile(hostPath, nameAsGiven);
-    if (!text) {
-        complainLine(text.error());
-        m_batchFailed = true;
+    if (m_batchRuns >= kMaxBatchRuns) {
+        refuseBatch(QStringLiteral("The batch file %1 was not run: %2 batch files have been run already, as many as "
+                                   "one run of the command processor may run.")
+                        .arg(shownName)
+                        .arg(kMaxBatchRuns));
         return;
     }
+    const platform::Result<std::unique_ptr<BatchFile>> opened = BatchFile::open(hostPath, shownName);
+    if (!opened) {
+        refuseBatch(opened.error());
+        return;
+    }
+    BatchFile &file = *opened.value();
 
+    ++m_batchRuns;
     ++m_depth;
-    const QList<QByteArray> lines = batchLines(text.value());
-    for (qsizetype i = 0; i < lines.size() && !m_stopped; ++i) {
-        const QByteArray &line = lines.at(i);
+    QByteArray line;
+    while (!ended()) {
+        const BatchFile::Read read = file.nextLine(line);
+        if (read == BatchFile::Read::End)
+            break;
+        if (read == BatchFile::Read::Failed) {
+            refuseBatch(file.error());
+            break;
+        }
         if (isBlankLine(line))
             continue;
         if (line.contains('\0')) {
-            complainLine(QStringLiteral("Line %1 of %2 was not run: it holds a NUL character.").arg(i + 1).arg(nameAsGiven));
+            complainLine(QStringLiteral("Line %1 of %2 was not run: it holds a NUL character.")
+                             .arg(file.lineNumber())
+                             .arg(shownName));
             m_programFailed = true;
             continue;
         }
         runLine(line);
     }
     --m_depth;
+}
+
+void CommandProcessor::refuseBatch(const QString &message)
+{
+    complainLine(message);
+    // The batch files that ran this one end too: what they would run next
+    // was written to follow work that has not been done.
+    if (m_depth > 0)
+        complainLine(QStringLiteral("The batch that ran it was stopped too."));
+    m_batchFailed = true;
 }
 
 void CommandProcessor::runLine(const QByteArray &line)
@@ -144,19 +177,20 @@ void CommandProcessor::runLine(const QByteArray &line)
         return;
     echo(line);
     const QString name = QFile::decodeName(arguments.first());
+    const QString shownName = visibleName(arguments.first());
     const std::optional<FoundProgram> found = findProgram(name, QDir::currentPath(), qEnvironmentVariable("PATH"));
     if (!found) {
-        complainLine(QStringLiteral("Bad command or file name: %1").arg(name));
+        complainLine(QStringLiteral("Bad command or file name: %1").arg(shownName));
         m_programFailed = true;
         return;
     }
     if (found->isBatch)
-        runBatchFile(found->hostPath, name);
+        runBatchFile(found->hostPath, shownName);
     else
-        runProgram(found->hostPath, arguments, name);
+        runProgram(found->hostPath, arguments, shownName);
 }
 
-void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArray> &arguments, const QString &name)
+void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArray> &arguments, const QString &shownName)
 {
     platform::SpawnRequest request;
     request.program = QFile::encodeName(hostPath);
@@ -175,7 +209,7 @@ void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArra
         }
         const platform::Result<pid_t> started = platform::spawnProcess(request);
         if (!started) {
-            complainLine(QStringLiteral("Cannot run %1 (%2): %3.").arg(name, hostPath, started.error()));
+            complainLine(QStringLiteral("Cannot run %1 (%2): %3.").arg(shownName, hostPath, started.error()));
             m_programFailed = true;
             return;
         }

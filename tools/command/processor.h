@@ -21,8 +21,10 @@ public:
     // Forgets a CTRL-C already seen; true when there was one.
     static bool takeInterrupt();
 
-    // nameAsGiven: the file as the user or the line named it, for messages.
-    void runBatchFile(const QString &hostPath, const QString &nameAsGiven);
+    // shownName: the file as the user or the line named it, shown visibly
+    // (visibleName), for messages. A batch file that cannot be run, or that
+    // fails halfway, ends the whole run, the batch files that ran it too.
+    void runBatchFile(const QString &hostPath, const QString &shownName);
     // One line of a batch file, or the line of /C.
     void runLine(const QByteArray &line);
 
@@ -33,11 +35,14 @@ public:
     int exitStatus() const;
 
 private:
-    void runProgram(const QString &hostPath, const QList<QByteArray> &arguments, const QString &name);
+    bool ended() const { return m_stopped || m_batchFailed; }
+    void refuseBatch(const QString &message);
+    void runProgram(const QString &hostPath, const QList<QByteArray> &arguments, const QString &shownName);
     void echo(const QByteArray &line) const;
     void restoreTerminalModes() const;
 
     int m_depth = 0;
+    int m_batchRuns = 0; // batch files started in this run, nested ones too
     bool m_stopped = false;
     bool m_batchFailed = false;
     bool m_programFailed = false;

@@ -1,11 +1,16 @@
-// The command processor's plain functions: splitting a line, the lines of a
-// batch file, the names a program is looked for under, and which batch
-// files are safe to run.
+// The command processor's plain functions: splitting a line, reading the
+// lines of a batch file, the names a program is looked for under, which
+// batch files are safe to run, and how lines are shown on the terminal.
 #include "tools/command/batchfile.h"
 #include "platform/commandline.h"
 #include "tools/command/programsearch.h"
+#include "tools/command/visibletext.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -20,13 +25,44 @@ private Q_SLOTS:
     void splitsLines();
     void batchFileLines_data();
     void batchFileLines();
+    void batchFileChangedWhileRead_data();
+    void batchFileChangedWhileRead();
     void candidateNames_data();
     void candidateNames();
     void namesAFolder_data();
     void namesAFolder();
     void unsafeBatchFiles_data();
     void unsafeBatchFiles();
+    void controlCharactersShownVisibly_data();
+    void controlCharactersShownVisibly();
+
+private:
+    QString writeBatch(const QByteArray &text);
+    QTemporaryDir m_dir;
 };
+
+// A batch file job.bat holding text, mode 0600 as the processor requires.
+QString TestCommandLine::writeBatch(const QByteArray &text)
+{
+    const QString path = m_dir.filePath(QStringLiteral("job.bat"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        return {};
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// The lines the file yields up to its end or a failure, and the failure.
+static QList<QByteArray> readAllLines(BatchFile &file, QString &failure)
+{
+    QList<QByteArray> lines;
+    QByteArray line;
+    BatchFile::Read read;
+    while ((read = file.nextLine(line)) == BatchFile::Read::Line)
+        lines.append(line);
+    failure = read == BatchFile::Read::Failed ? file.error() : QString();
+    return lines;
+}
 
 void TestCommandLine::splitsLines_data()
 {
@@ -59,19 +95,99 @@ void TestCommandLine::batchFileLines_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<ByteList>("lines");
+    QTest::addColumn<QString>("failure"); // the start of the message; empty: read to the end
 
-    QTest::newRow("cr lf") << QByteArray("a 1\r\nb 2\r\n") << ByteList{"a 1", "b 2"};
-    QTest::newRow("lf") << QByteArray("a\nb\n") << ByteList{"a", "b"};
-    QTest::newRow("last line unended") << QByteArray("a\r\nb") << ByteList{"a", "b"};
-    QTest::newRow("blank lines kept for numbering") << QByteArray("a\r\n\r\n  \r\nb\r\n") << ByteList{"a", "", "  ", "b"};
-    QTest::newRow("empty file") << QByteArray() << ByteList{};
+    const QByteArray longest(kMaxBatchLineLength, 'a');
+    QTest::newRow("cr lf") << QByteArray("a 1\r\nb 2\r\n") << ByteList{"a 1", "b 2"} << QString();
+    QTest::newRow("lf") << QByteArray("a\nb\n") << ByteList{"a", "b"} << QString();
+    QTest::newRow("last line unended") << QByteArray("a\r\nb") << ByteList{"a", "b"} << QString();
+    QTest::newRow("blank lines kept for numbering") << QByteArray("a\r\n\r\n  \r\nb\r\n") << ByteList{"a", "", "  ", "b"}
+                                                    << QString();
+    QTest::newRow("lone cr kept") << QByteArray("a\rb\r\n") << ByteList{"a\rb"} << QString();
+    QTest::newRow("empty file") << QByteArray() << ByteList{} << QString();
+    QTest::newRow("longest line, cr lf not counted") << longest + "\r\nb\r\n" << ByteList{longest, "b"} << QString();
+    QTest::newRow("longest line, unended") << longest << ByteList{longest} << QString();
+    QTest::newRow("a byte too long") << "a\r\n" + longest + "x\r\nb\r\n" << ByteList{"a"}
+                                     << QStringLiteral("Line 2 of job.bat was not run: it is longer than 8192 bytes; "
+                                                       "the lines after it were not run either.");
+    QTest::newRow("too long, unended") << "a\n\n" + QByteArray(200000, 'x') << ByteList{"a", ""}
+                                       << QStringLiteral("Line 3 of job.bat was not run");
+
+    // Lines that straddle the reads of the file.
+    ByteList many;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i) {
+        many.append(QByteArray::number(i) + ' ' + QByteArray(i % 97, 'q'));
+        text += many.last() + "\r\n";
+    }
+    QTest::newRow("many lines") << text << many << QString();
 }
 
 void TestCommandLine::batchFileLines()
 {
     QFETCH(QByteArray, text);
     QFETCH(ByteList, lines);
-    QCOMPARE(batchLines(text), lines);
+    QFETCH(QString, failure);
+    const auto file = BatchFile::open(writeBatch(text), QStringLiteral("job.bat"));
+    QVERIFY2(file, qPrintable(file.error()));
+    QString failed;
+    QCOMPARE(readAllLines(*file.value(), failed), lines);
+    QVERIFY2(failure.isEmpty() ? failed.isEmpty() : failed.startsWith(failure), qPrintable(failed));
+}
+
+void TestCommandLine::batchFileChangedWhileRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<ByteList>("lines"); // all the file gives
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("appended") << "append" << ByteList{"one"} << true;
+    QTest::newRow("rewritten, same size") << "rewrite" << ByteList{"one"} << true;
+    QTest::newRow("cut short") << "truncate" << ByteList{"one"} << true;
+    // The open file is still the one that was checked: it runs on as it was.
+    QTest::newRow("replaced by another file") << "rename" << ByteList{"one", "two", "three"} << false;
+}
+
+void TestCommandLine::batchFileChangedWhileRead()
+{
+    QFETCH(QString, change);
+    QFETCH(ByteList, lines);
+    QFETCH(bool, stopped);
+    const QByteArray text = "one\r\ntwo\r\nthree\r\n";
+    const QString path = writeBatch(text);
+    const auto opened = BatchFile::open(path, QStringLiteral("job.bat"));
+    QVERIFY2(opened, qPrintable(opened.error()));
+    BatchFile &file = *opened.value();
+    QByteArray line;
+    QCOMPARE(file.nextLine(line), BatchFile::Read::Line); // the whole file is read by now
+
+    // Past the granularity of file times, as a program run by the first line would be.
+    QTest::qWait(50);
+    QFile target(path);
+    if (change == QStringLiteral("append")) {
+        QVERIFY(target.open(QIODevice::Append));
+        target.write("evil\r\n");
+    } else if (change == QStringLiteral("rewrite")) {
+        QVERIFY(target.open(QIODevice::ReadWrite));
+        target.write("one\r\nrm -rf\r\n");
+    } else if (change == QStringLiteral("truncate")) {
+        QVERIFY(target.resize(5));
+    } else {
+        const QString other = m_dir.filePath(QStringLiteral("other"));
+        QFile replacement(other);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write("evil\r\n");
+        replacement.close();
+        QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    target.close();
+
+    QString failure;
+    QCOMPARE(ByteList{line} + readAllLines(file, failure), lines);
+    if (stopped)
+        QCOMPARE(failure, QStringLiteral("The batch file job.bat was changed while it ran; it was stopped before line 2."));
+    else
+        QCOMPARE(failure, QString());
 }
 
 void TestCommandLine::candidateNames_data()
@@ -142,6 +258,29 @@ void TestCommandLine::unsafeBatchFiles()
         QCOMPARE(given, QString());
     else
         QVERIFY2(given.contains(reason), qPrintable(given));
+}
+
+void TestCommandLine::controlCharactersShownVisibly_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("plain text") << QByteArray("c:\\cdda\\cdda /T 3 \"a b\" ^x <y>") << QByteArray("c:\\cdda\\cdda /T 3 \"a b\" ^x <y>");
+    QTest::newRow("utf-8 kept") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5");
+    QTest::newRow("tab kept") << QByteArray("a\tb") << QByteArray("a\tb");
+    QTest::newRow("escape sequence") << QByteArray("x \x1b[2J\x1b]0;title\x07") << QByteArray("x ^[[2J^[]0;title^G");
+    QTest::newRow("csi in utf-8") << QByteArray("x \xc2\x9b" "31m") << QByteArray("x <U+009B>31m");
+    QTest::newRow("csi as a raw byte") << QByteArray("x \x9b" "31m") << QByteArray("x <9B>31m");
+    QTest::newRow("backspace, cr, del, nul") << QByteArray("ab\b\bc\rd\x7f\0e", 10) << QByteArray("ab^H^Hc^Md^?^@e");
+    QTest::newRow("invalid utf-8") << QByteArray("\xc3( \xed\xa0\x80 \xc0\xaf \xe2\x82") << QByteArray("<C3>( <ED><A0><80> <C0><AF> <E2><82>");
+    QTest::newRow("last c1 and first after") << QByteArray("\xc2\x9f\xc2\xa0") << QByteArray("<U+009F>\xc2\xa0");
+}
+
+void TestCommandLine::controlCharactersShownVisibly()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(visibleText(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
