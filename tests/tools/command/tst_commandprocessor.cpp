@@ -1,5 +1,6 @@
 // command.com as the console runs it: batch files line by line, program
-// look-up, nesting, CTRL-C, the wait at the end, and refused batch files.
+// look-up, nesting and its bounds, CTRL-C, the wait at the end, refused
+// batch files, and what it shows of control characters.
 // Runs the real processor in a platform home of its own, without a window.
 #include "tests/support/testhome.h"
 
@@ -12,6 +13,7 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +83,12 @@ private Q_SLOTS:
     void waitsForEnterInAWindow();
     void refusesUnsafeBatchFile_data();
     void refusesUnsafeBatchFile();
+    void batchRunsAreBounded_data();
+    void batchRunsAreBounded();
+    void hugeBatchFileUnderAMemoryLimit();
+    void batchFileRewrittenByALine();
+    void controlCharactersShownVisibly_data();
+    void controlCharactersShownVisibly();
 
 private:
     QString writeBatch(const QString &relativePath, const QByteArray &text, QFile::Permissions permissions =
@@ -92,6 +100,7 @@ private:
     std::unique_ptr<TestHome> m_home;
     QString m_work; // the processor's current folder, c:\work
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    rlim_t m_memoryLimit = RLIM_INFINITY; // the processor's address space
 };
 
 void TestCommandProcessor::init()
@@ -114,6 +123,7 @@ void TestCommandProcessor::cleanup()
     }
     m_processes.clear();
     m_home.reset();
+    m_memoryLimit = RLIM_INFINITY;
 }
 
 QString TestCommandProcessor::writeBatch(const QString &relativePath, const QByteArray &text,
@@ -146,7 +156,11 @@ QProcess *TestCommandProcessor::startProcessor(const QStringList &arguments, boo
     process->setWorkingDirectory(m_work);
     process->setProcessChannelMode(QProcess::MergedChannels);
     // A process group of its own, as the console's, for CTRL-C to go to.
-    process->setChildProcessModifier([] { setpgid(0, 0); });
+    process->setChildProcessModifier([limit = m_memoryLimit] {
+        setpgid(0, 0);
+        const rlimit memory{limit, limit};
+        setrlimit(RLIMIT_AS, &memory);
+    });
     process->start(processorPath(), arguments);
     QProcess *started = process.get();
     m_processes.push_back(std::move(process));
@@ -396,6 +410,128 @@ void TestCommandProcessor::refusesUnsafeBatchFile()
     QVERIFY2(run.output.contains(QStringLiteral("The batch file c:\\windows\\temp\\job.bat was not run: ") + reason),
              qPrintable(run.output));
     QVERIFY(!run.output.contains(QStringLiteral("[ran]")));
+}
+
+using Files = QMap<QString, QByteArray>; // batch files in c:\work, by name
+
+void TestCommandProcessor::batchRunsAreBounded_data()
+{
+    QTest::addColumn<Files>("files"); // job.bat is run; "!" before a name: others may write to it
+    QTest::addColumn<int>("ran");     // how often "[x]" shows
+    QTest::addColumn<QStringList>("messages");
+
+    const QByteArray x = "c:\\tools\\echoargs x\r\n";
+    const QByteArray after = "c:\\tools\\echoargs after\r\n";
+    const QString stoppedToo = QStringLiteral("The batch that ran it was stopped too.");
+    QTest::newRow("runs itself") << Files{{"job.bat", x + "job\r\n" + after}} << 16
+                                 << QStringList{"The batch file job was not run: batch files are nested more than 16 deep.",
+                                                stoppedToo};
+    QTest::newRow("runs itself three times")
+        << Files{{"job.bat", x + "job\r\njob\r\njob\r\n" + after}} << 16
+        << QStringList{"The batch file job was not run: batch files are nested more than 16 deep."};
+    // 1 + 10 + 100 + 1000 runs, not deep: job and nine whole b's make 1000,
+    // each b with 100 runs of d.
+    QTest::newRow("many runs, not deep")
+        << Files{{"job.bat", QByteArray("b\r\n").repeated(10) + after},
+                 {"b.bat", QByteArray("c\r\n").repeated(10)},
+                 {"c.bat", QByteArray("d\r\n").repeated(10)},
+                 {"d.bat", x}}
+        << 900
+        << QStringList{"The batch file b was not run: 1000 batch files have been run already, as many as one run of "
+                       "the command processor may run.",
+                       stoppedToo};
+    QTest::newRow("nested batch refused") << Files{{"job.bat", x + "inner\r\n" + after}, {"!inner.bat", x}} << 1
+                                          << QStringList{"The batch file inner was not run: others can write to it",
+                                                         stoppedToo};
+    QTest::newRow("nested line too long")
+        << Files{{"job.bat", x + "inner\r\n" + after}, {"inner.bat", x + QByteArray(9000, 'y') + "\r\n" + x}} << 2
+        << QStringList{"Line 2 of inner was not run: it is longer than 8192 bytes", stoppedToo};
+}
+
+void TestCommandProcessor::batchRunsAreBounded()
+{
+    QFETCH(Files, files);
+    QFETCH(int, ran);
+    QFETCH(QStringList, messages);
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const bool unsafe = file.key().startsWith(u'!');
+        writeBatch(QStringLiteral("work/") + file.key().mid(unsafe ? 1 : 0), file.value(),
+                   unsafe ? QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther
+                          : QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const Run run = runProcessor({QStringLiteral("c:\\work\\job.bat")});
+    QCOMPARE(run.exitCode, 2);
+    const QStringList lines = echoed(run.output);
+    QCOMPARE(lines.count(QStringLiteral("[x]")), ran);
+    QVERIFY2(!lines.contains(QStringLiteral("[after]")), "the batch that ran the refused one went on");
+    for (const QString &message : messages)
+        QVERIFY2(run.output.contains(message), qPrintable(run.output.right(2000)));
+}
+
+void TestCommandProcessor::hugeBatchFileUnderAMemoryLimit()
+{
+    // 3 GB of NUL bytes (a sparse file: no disk used) under a 2 GB limit.
+    const QString path = writeBatch(QStringLiteral("windows/temp/job.bat"), {});
+    QFile file(path);
+    if (!file.resize(qint64(3) << 30))
+        QSKIP("This file system cannot hold a 3 GB sparse file.");
+    m_memoryLimit = rlim_t(2) << 30;
+    const Run run = runProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
+    QCOMPARE(run.exitCode, 2); // ended by itself, not aborted
+    QVERIFY2(run.output.contains(QStringLiteral("Line 1 of c:\\windows\\temp\\job.bat was not run: it is longer than "
+                                                "8192 bytes; the lines after it were not run either.")),
+             qPrintable(run.output));
+}
+
+void TestCommandProcessor::batchFileRewrittenByALine()
+{
+    const QString other = m_home->writeFile(QStringLiteral("windows/temp/other.bat"), "c:\\tools\\echoargs slipped-in\r\n");
+    const QString job = m_home->driveC() + QStringLiteral("/windows/temp/job.bat");
+    // The pause keeps the rewrite past the granularity of file times.
+    writeBatch(QStringLiteral("windows/temp/job.bat"), "c:\\tools\\echoargs one\r\nsleep 0.05\r\ncp " + QFile::encodeName(other)
+                                                           + ' ' + QFile::encodeName(job) + "\r\nc:\\tools\\echoargs two\r\n");
+    const Run run = runProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
+    QCOMPARE(echoed(run.output), QStringList{"[one]"});
+    QVERIFY2(run.output.contains(QStringLiteral(
+                 "The batch file c:\\windows\\temp\\job.bat was changed while it ran; it was stopped before line 4.")),
+             qPrintable(run.output));
+    QCOMPARE(run.exitCode, 2);
+}
+
+void TestCommandProcessor::controlCharactersShownVisibly_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("shown");    // the echoed line after the prompt
+    QTest::addColumn<QString>("message");  // empty: the program runs
+    QTest::addColumn<QByteArray>("argument"); // what the program gets
+
+    QTest::newRow("program gets the bytes") << QByteArray("c:\\tools\\echoargs \x1b[2J\x9b" "31m\x07\b\x7f")
+                                            << "c:\\tools\\echoargs ^[[2J<9B>31m^G^H^?" << QString()
+                                            << QByteArray("[\x1b[2J\x9b" "31m\x07\b\x7f]");
+    QTest::newRow("name of a missing program") << QByteArray("c:\\tools\\no\x1b]0;x\x07\xc2\x9b" "1m a")
+                                               << "c:\\tools\\no^[]0;x^G<U+009B>1m a"
+                                               << "Bad command or file name: c:\\tools\\no^[]0;x^G<U+009B>1m"
+                                               << QByteArray();
+}
+
+void TestCommandProcessor::controlCharactersShownVisibly()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, argument);
+    writeBatch(QStringLiteral("windows/temp/job.bat"), line + "\r\n");
+    QProcess *process = startProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
+    QVERIFY(process->waitForFinished(30000));
+    const QByteArray output = process->readAll();
+    QVERIFY2(output.contains("c:\\work>" + shown.toUtf8() + '\n'), output.constData());
+    if (message.isEmpty()) {
+        QVERIFY2(output.contains('\n' + argument + '\n'), output.constData());
+    } else {
+        QVERIFY2(output.contains(message.toUtf8() + '\n'), output.constData());
+        for (const char control : {'\x1b', '\x07', '\x9b'})
+            QVERIFY2(!output.contains(control), output.toHex().constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandProcessor)
