@@ -727,7 +727,7 @@ void TestForm1::trackList()
 
 void TestForm1::cdPlayer()
 {
-    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([path = qgetenv("PATH")] { qputenv("PATH", path); });
     QTemporaryDir bin;
     qputenv("PATH", QFile::encodeName(bin.path()));
     Form1 form;
@@ -747,7 +747,6 @@ void TestForm1::cdPlayer()
     play->click();
     QTRY_VERIFY(QFile::exists(started));
     QCOMPARE(m_messages.size(), 1);
-    qputenv("PATH", path);
 }
 
 QTEST_MAIN(TestForm1)

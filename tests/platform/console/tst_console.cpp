@@ -1,6 +1,7 @@
 // Launching a batch file in a console and learning when the run has ended:
 // windowless, in terminals that keep their process and in ones that hand
-// the window on and return at once, and when the window cannot open.
+// the window on and return at once, and when the window cannot open; and
+// launching one without waiting for it.
 #include "platform/console.h"
 #include "tests/support/testhome.h"
 
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void windowThatCannotOpen_data();
     void windowThatCannotOpen();
     void terminalOutlivingTheRunIsReaped();
+    void startedConsoleRunsOnItsOwn_data();
+    void startedConsoleRunsOnItsOwn();
     void terminalCommandLine();
     void titleCarriesNoControlCharacters();
 
@@ -33,6 +36,7 @@ private:
     // into ready and waits until release exists.
     QString writeWaitingBatch();
     QString writeTerminal(const QByteArray &script);
+    QString writeInHome(const QString &name, const QByteArray &content);
     void useWindows(const QString &terminal);
 
     std::unique_ptr<TestHome> m_home;
@@ -77,12 +81,18 @@ QString TestConsole::writeWaitingBatch()
 
 QString TestConsole::writeTerminal(const QByteArray &script)
 {
-    const QString path = m_home->path() + QStringLiteral("/terminal.sh");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + script + '\n') < 0)
-        return {};
-    file.close();
+    const QString path = writeInHome(QStringLiteral("terminal.sh"), "#!/bin/sh\n" + script + '\n');
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// A file in the platform home itself, beside drive_c.
+QString TestConsole::writeInHome(const QString &name, const QByteArray &content)
+{
+    const QString path = m_home->path() + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
     return path;
 }
 
@@ -209,6 +219,43 @@ void TestConsole::terminalOutlivingTheRunIsReaped()
     QTRY_VERIFY(!QFile::exists(terminalProcess)); // gone, not left a zombie
 }
 
+void TestConsole::startedConsoleRunsOnItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("terminal"); // empty: no window
+    QTest::addColumn<QString>("folder");      // under drive_c
+    QTest::addColumn<QString>("message");     // empty: started
+
+    QTest::newRow("no window") << QByteArray() << "work" << QString();
+    QTest::newRow("in a window") << QByteArray("exec \"$@\"") << "work" << QString();
+    QTest::newRow("no such folder") << QByteArray() << "missing" << QStringLiteral("/drive_c/missing for the console does not exist.");
+    QTest::newRow("no such terminal") << QByteArray("-") << "work" << QStringLiteral("was not found");
+}
+
+void TestConsole::startedConsoleRunsOnItsOwn()
+{
+    QFETCH(QByteArray, terminal);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    if (terminal == "-")
+        useWindows(m_home->path() + QStringLiteral("/no-terminal"));
+    else if (!terminal.isEmpty())
+        useWindows(writeTerminal(terminal));
+
+    const platform::Status started = platform::startInConsole(platform::ConsoleTask::batchFile(writeWaitingBatch()),
+                                                              m_home->driveC() + u'/' + folder);
+    if (!message.isEmpty()) {
+        QVERIFY(!started);
+        QVERIFY2(started.error().contains(message), qPrintable(started.error()));
+        return;
+    }
+    QVERIFY2(started, qPrintable(started.error()));
+    // Back at once, the batch still waiting for its release.
+    QTRY_VERIFY(QFile::exists(m_ready));
+    QFile ready(m_ready);
+    QVERIFY(ready.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(ready.readAll()), QDir(m_work).canonicalPath());
+}
+
 void TestConsole::terminalCommandLine()
 {
     const QStringList processor = {QStringLiteral("/opt/command.com"), QStringLiteral("--"), QStringLiteral("job.bat")};
@@ -220,7 +267,7 @@ void TestConsole::terminalCommandLine()
     qputenv("RIPSTATION_TERMINAL", "gnome-terminal --wait --");
     QCOMPARE(platform::terminalSetting(), (QStringList{"gnome-terminal", "--wait", "--"}));
     qunsetenv("RIPSTATION_TERMINAL");
-    m_home->writeFile(QStringLiteral("../terminal"), "# the console's terminal\n\n  konsole -e  \n");
+    QVERIFY(!writeInHome(QStringLiteral("terminal"), "# the console's terminal\n\n  konsole -e  \n").isEmpty());
     QCOMPARE(platform::terminalSetting(), (QStringList{"konsole", "-e"}));
 }
 
