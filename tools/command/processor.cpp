@@ -29,8 +29,8 @@ void onInterrupt(int)
 // Deep enough for any sensible nesting, and an end to a batch that runs itself.
 constexpr int kMaxNesting = 16;
 // The batch files one processor run may run, nested ones counted: a job runs
-// one. Nesting alone bounds nothing: a batch that runs itself twice would
-// run 2^16 times.
+// one. Depth alone does not bound the work: four files, each running the
+// next ten times, are 1111 runs, and sixteen such are 10^16.
 constexpr int kMaxBatchRuns = 1000;
 
 // Everything the processor writes goes through here, shown visibly, so that
@@ -134,14 +134,11 @@ void CommandProcessor::runBatchFile(const QString &hostPath, const QString &show
     ++m_batchRuns;
     ++m_depth;
     QByteArray line;
+    BatchFile::Read read = BatchFile::Read::Line;
     while (!ended()) {
-        const BatchFile::Read read = file.nextLine(line);
-        if (read == BatchFile::Read::End)
+        read = file.nextLine(line);
+        if (read != BatchFile::Read::Line)
             break;
-        if (read == BatchFile::Read::Failed) {
-            refuseBatch(file.error());
-            break;
-        }
         if (isBlankLine(line))
             continue;
         if (line.contains('\0')) {
@@ -154,6 +151,8 @@ void CommandProcessor::runBatchFile(const QString &hostPath, const QString &show
         runLine(line);
     }
     --m_depth;
+    if (read == BatchFile::Read::Failed)
+        refuseBatch(file.error());
 }
 
 void CommandProcessor::refuseBatch(const QString &message)

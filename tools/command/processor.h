@@ -29,9 +29,10 @@ public:
     void runLine(const QByteArray &line);
 
     bool stopped() const { return m_stopped; }
-    // 130 stopped with CTRL-C; 2 a batch file could not be read or was
-    // refused; 1 a program was not found or could not be started; otherwise
-    // the status of the last program run (0 when none ran).
+    // 130 stopped with CTRL-C; 2 a batch file could not be read, was
+    // refused or stopped by a limit; 1 a program was not found or could not
+    // be started; otherwise the status of the last program run (0 when none
+    // ran).
     int exitStatus() const;
 
 private:

@@ -481,6 +481,7 @@ void TestCommandProcessor::hugeBatchFileUnderAMemoryLimit()
     QVERIFY2(run.output.contains(QStringLiteral("Line 1 of c:\\windows\\temp\\job.bat was not run: it is longer than "
                                                 "8192 bytes; the lines after it were not run either.")),
              qPrintable(run.output));
+    QVERIFY2(!run.output.contains(QStringLiteral("stopped too")), qPrintable(run.output)); // nothing ran it
 }
 
 void TestCommandProcessor::batchFileRewrittenByALine()
