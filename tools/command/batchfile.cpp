@@ -91,7 +91,9 @@ BatchFile::Read BatchFile::nextLine(QByteArray &line)
                 line.chop(1);
             if (line.size() > kMaxBatchLineLength)
                 break;
-            if (hasChanged())
+            // A blank line runs nothing, so it needs no look at the file: the
+            // next line that runs, or the end, shows a change all the same.
+            if (!isBlankLine(line) && hasChanged())
                 return fail(QStringLiteral("The batch file %1 was changed while it ran; it was stopped before line %2.")
                                 .arg(m_shownName)
                                 .arg(m_lineNumber));
