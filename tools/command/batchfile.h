@@ -11,8 +11,8 @@
 #include <time.h>
 
 // Batch files: CR LF lines (LF alone is accepted too), read line by line
-// while they run, so that a file of any size costs no more memory than its
-// longest line.
+// while they run, so that a file of any size costs no more memory than one
+// line and one read (64 KiB).
 
 // The most bytes a line may hold, without its line end. A job's lines are a
 // program and a few paths: a few hundred bytes.

@@ -29,8 +29,8 @@ void onInterrupt(int)
 // Deep enough for any sensible nesting, and an end to a batch that runs itself.
 constexpr int kMaxNesting = 16;
 // The batch files one processor run may run, nested ones counted: a job runs
-// one. Depth alone does not bound the work: four files, each running the
-// next ten times, are 1111 runs, and sixteen such are 10^16.
+// one. Depth alone does not bound the work: sixteen files, each running the
+// next ten times, would make some 10^15 runs.
 constexpr int kMaxBatchRuns = 1000;
 
 // Everything the processor writes goes through here, shown visibly, so that
