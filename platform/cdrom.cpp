@@ -76,6 +76,35 @@ QString cdTextTitle(CdIo_t *disc)
     return title ? cleanLabel(QString::fromUtf8(title)) : QString();
 }
 
+// True when every file the CUE sheet `cue` makes libcdio open is an
+// ordinary file or missing (a missing one fails the opening): the data file
+// of the sheet's own name (name.cue -> name.bin, which libcdio reads), and
+// every FILE and CDTEXTFILE named in it, taken from the sheet's folder.
+// A pipe or device there would block the opening for good.
+bool cueSheetNamesOnlyFiles(const QString &cue)
+{
+    QFile file(cue);
+    constexpr qint64 kLargestCue = 1 << 20; // a CUE sheet is text of a few kilobytes
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestCue)
+        return false;
+    const QString text = QString::fromUtf8(file.readAll());
+    const QDir folder = QFileInfo(cue).absoluteDir();
+    const QString stem = cue.left(cue.size() - 4);
+    QStringList named{stem + QStringLiteral(".bin"), stem + QStringLiteral(".BIN")};
+    // As libcdio reads a name: after the keyword, up to a quote, tab or line end;
+    // the first word alone as well, which other readers take.
+    static const QRegularExpression fileLine(QStringLiteral(R"re((?:^|\n)[ \t]*(?:CDTEXT)?FILE[ \t]+"?([^"\t\r\n]*))re"));
+    for (const QRegularExpressionMatch &match : fileLine.globalMatch(text)) {
+        const QString name = match.captured(1);
+        named.append(folder.absoluteFilePath(name));
+        named.append(folder.absoluteFilePath(name.section(u' ', 0, 0)));
+    }
+    return std::all_of(named.begin(), named.end(), [](const QString &path) {
+        const QFileInfo info(path);
+        return !info.exists() || info.isFile();
+    });
+}
+
 // libcdio's cdrdao driver takes the data-file names of a .toc relative to
 // the process's current folder, whereas cdrdao itself (and every user) means
 // the folder of the .toc. A .toc with relative names is therefore opened
@@ -157,6 +186,8 @@ Disc openDisc(const QString &target)
         return Disc();
     if (driver == DRIVER_CDRDAO)
         return openCdrdaoImage(target);
+    if (driver == DRIVER_BINCUE && !cueSheetNamesOnlyFiles(target))
+        return Disc();
     return Disc(cdio_open(QFile::encodeName(target).constData(), driver));
 }
 
@@ -183,6 +214,13 @@ QList<TrackEntry> tableOfContents(_CdIo *disc)
         tracks.append(entry);
     }
     endAudioBeforeLastSession(disc, tracks);
+    // An image cut short ends before the sheet's last tracks: libcdio then
+    // reckons the last one from the file's size, down to a negative count.
+    const lsn_t discEnd = cdio_get_disc_last_lsn(disc);
+    for (TrackEntry &track : tracks) {
+        if (track.sectorCount < 0 || (discEnd != CDIO_INVALID_LSN && track.firstSector >= discEnd))
+            track.sectorCount = 0;
+    }
     return tracks;
 }
 

@@ -41,7 +41,9 @@ struct TrackEntry
     int number = 0;
     int firstSector = 0; // logical sector number of the track's start
     int sectorCount = 0; // sectors up to the next track's start (on a CD Extra, the
-                         // last audio track's up to the end of the audio session)
+                         // last audio track's up to the end of the audio session);
+                         // 0 for a track that starts past the end of the disc, as
+                         // in an image file cut short
     bool audio = false;
     int channels = 2;    // of an audio track: 2, or 4 on the rare four-channel discs
     bool preEmphasis = false;
@@ -55,8 +57,9 @@ using Disc = std::unique_ptr<_CdIo, DiscCloser>;
 
 // Opens the disc of a device or an image with libcdio: an image through the
 // driver of its kind (.cue BIN/CUE, .toc cdrdao, .nrg Nero), anything else
-// as a device. Null when it cannot be opened. libcdio's own log output is
-// silenced from the first call on.
+// as a device. Null when it cannot be opened, and for an image that is, or
+// names, anything but ordinary files (a pipe would block the opening for
+// good). libcdio's own log output is silenced from the first call on.
 Disc openDisc(const QString &target);
 
 // The tracks of the disc, in order; empty when there is no readable disc.

@@ -116,6 +116,14 @@ QString summaryText(const RipSummary &s)
                        .arg(s.sectors)
                        .arg(s.seconds, 0, 'f', 1)
                        .arg(s.seconds > 0 ? audioSeconds / s.seconds : 0.0, 0, 'f', 1);
+    if (s.unreadable > 0) {
+        text += QStringLiteral("Corrected sectors: %1, unreadable sectors: %2 of %3, the first at sector %4\n")
+                    .arg(s.corrected)
+                    .arg(s.unreadable)
+                    .arg(s.sectors)
+                    .arg(s.firstUnreadable);
+        return text;
+    }
     text += QStringLiteral("Corrected sectors: %1, unreadable sectors: %2\n").arg(s.corrected).arg(s.unreadable);
     text += QStringLiteral("CRC32 of the audio data: %1\n").arg(crcText(s.crc));
     text += QStringLiteral("Wrote %1\n").arg(s.file);

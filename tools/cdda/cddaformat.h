@@ -41,16 +41,19 @@ struct TrackDetails
 };
 QString trackDetailsText(const TrackDetails &details);
 
-// The closing summary of a rip.
+// The closing summary of a rip. A whole rip names its CRC and the file
+// written; one with unreadable sectors says how many and where the first
+// lies, and names no file, as none is kept.
 struct RipSummary
 {
     int track = 0;
     qint64 sectors = 0;
     qint64 corrected = 0;   // sectors paranoia repaired
-    qint64 unreadable = 0;  // sectors paranoia gave up on or could not read
+    qint64 unreadable = 0;  // sectors that did not come from the disc
     quint32 crc = 0;
     double seconds = 0;     // wall-clock time of the rip
     QString file;           // the file written, as named on the command line
+    qint64 firstUnreadable = -1; // disc sector of the first unreadable one
 };
 QString summaryText(const RipSummary &summary);
 

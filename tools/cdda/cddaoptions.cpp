@@ -19,6 +19,18 @@ platform::Result<CddaOptions> failure(const QString &message)
     return platform::Result<CddaOptions>::failure(QStringLiteral("cdda: ") + message);
 }
 
+// True for an argument that names one of cdda's switches (/W, -njc ...).
+// A host path such as /tmp/out.wav is none.
+bool isSwitch(const QString &argument)
+{
+    if (argument.size() < 2 || !(argument.startsWith(u'/') || argument.startsWith(u'-')))
+        return false;
+    static const QStringList names{QStringLiteral("T"), QStringLiteral("W"),   QStringLiteral("O"),
+                                   QStringLiteral("F"), QStringLiteral("U"),   QStringLiteral("NJC"),
+                                   QStringLiteral("M"), QStringLiteral("95ATAPI"), QStringLiteral("ID")};
+    return names.contains(argument.mid(1).toUpper());
+}
+
 } // namespace
 
 platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
@@ -47,11 +59,14 @@ platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
         const bool takesValue = name == QStringLiteral("T") || name == QStringLiteral("F") || name == QStringLiteral("ID");
         QString value;
         if (takesValue) {
+            const QString needed = name == QStringLiteral("T")   ? QStringLiteral("a track number")
+                                   : name == QStringLiteral("F") ? QStringLiteral("a file name")
+                                                                 : QStringLiteral("a device number");
             if (i + 1 >= arguments.size())
-                return failure(QStringLiteral("%1 needs %2").arg(argument,
-                    name == QStringLiteral("T")    ? QStringLiteral("a track number")
-                    : name == QStringLiteral("F") ? QStringLiteral("a file name")
-                                                   : QStringLiteral("a device number")));
+                return failure(QStringLiteral("%1 needs %2").arg(argument, needed));
+            // "/F /W" lacks the file name; taking /W as one would write a file named /W.
+            if (isSwitch(arguments.at(i + 1)))
+                return failure(QStringLiteral("%1 needs %2, not the switch %3").arg(argument, needed, arguments.at(i + 1)));
             value = arguments.at(++i);
         }
 

@@ -26,9 +26,9 @@ namespace {
 enum ExitStatus {
     Done = 0,
     BadCommandLine = 1,
-    NoSuchSource = 2, // no drive, no disc, no such track, a data track
+    NoSuchSource = 2, // no drive, no disc, no such track, a data track, a track past the disc's end
     CannotWrite = 3,
-    CannotRead = 4,
+    CannotRead = 4,   // the disc cannot be read, or not whole: nothing is written
 };
 
 void print(const QString &text)
@@ -135,6 +135,14 @@ int main(int argc, char *argv[])
                         .arg(name, tracksOnDisc(toc)),
                     NoSuchSource);
 
+    if (track->sectorCount <= 0)
+        return fail(QStringLiteral("cdda: track %1 on %2 starts at sector %3, past the end of the disc: "
+                                   "is its image file cut short?")
+                        .arg(track->number)
+                        .arg(name)
+                        .arg(track->firstSector),
+                    NoSuchSource);
+
     if (options.info) {
         print(trackDetailsText({track->number, int(toc.size()), name, track->firstSector, track->sectorCount,
                                 track->audio, track->channels, track->preEmphasis, options.wave}));
@@ -185,10 +193,23 @@ int main(int argc, char *argv[])
         file.discard();
         return fail(counts.error(), writeFailed ? CannotWrite : CannotRead);
     }
+    const RipSummary summary{track->number, track->sectorCount, counts->corrected, counts->unreadable,
+                             crc.value(),   seconds,            target->shownName, counts->firstUnreadable};
+    // A rip with sectors that did not come from the disc is not kept: a file
+    // of the target's name always holds the whole track.
+    if (counts->unreadable > 0) {
+        file.discard();
+        print(summaryText(summary));
+        return fail(QStringLiteral("cdda: %1 of the %2 sectors of track %3 on %4 could not be read; %5 was not written")
+                        .arg(counts->unreadable)
+                        .arg(track->sectorCount)
+                        .arg(track->number)
+                        .arg(name, target->shownName),
+                    CannotRead);
+    }
     if (platform::Status committed = file.commit(); !committed)
         return fail(committed.error(), CannotWrite);
 
-    print(summaryText({track->number, track->sectorCount, counts->corrected, counts->unreadable, crc.value(),
-                       seconds, target->shownName}));
+    print(summaryText(summary));
     return Done;
 }

@@ -1,5 +1,6 @@
 #include "tools/cdda/trackreader.h"
 
+#include <QBitArray>
 #include <QSet>
 #include <QtEndian>
 
@@ -8,8 +9,12 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace cdda {
 
@@ -17,21 +22,101 @@ namespace {
 
 constexpr int kMaxRetries = 20; // as cd-paranoia
 constexpr long kWordsPerSector = CDIO_CD_FRAMESIZE_RAW / 2;
+constexpr int kMarkBytes = 64;
+// Paranoia retries without end where nothing around a sector can be read
+// (a track past the end of its image file): it is stopped after this many
+// failed reads in a row, or this many reads for one sector, far more than
+// it needs to verify or to give up on a sector of a scratched disc.
+constexpr int kFailedReadsInARow = 100;
+constexpr int kReadsPerSector = 4000;
 
-// Paranoia's callback carries no context; one track is read at a time.
-struct CallbackCounts
+using DriveRead = long (*)(cdrom_drive_t *, void *, lsn_t, long);
+
+// What the end of each sector's buffer holds before a read: a read that
+// leaves it there gave nothing for that sector. 64 bytes of noise, which no
+// audio repeats by chance.
+const std::array<char, kMarkBytes> &unreadMark()
 {
+    static const std::array<char, kMarkBytes> mark = [] {
+        std::array<char, kMarkBytes> m{};
+        quint32 x = 0x9e3779b9u;
+        for (char &c : m) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x >> 24);
+        }
+        return m;
+    }();
+    return mark;
+}
+
+// The track being read. Paranoia's callback and the drive's read function
+// carry no context of ours; one track is read at a time.
+struct ReadState
+{
+    DriveRead driveRead = nullptr;
     long firstSector = 0;
-    long lastSector = -1;
+    long sectorCount = 0;
+    QBitArray fromDisc; // sectors of the track the drive gave whole at least once
     QSet<long> corrected;
-    QSet<long> unreadable;
+    QSet<long> skipped;
+    // Paranoia's reads for the sector it is working on, and whether they
+    // were stopped.
+    bool paranoiaReading = false;
+    int reads = 0;
+    int failedInARow = 0;
+    bool stopped = false;
 };
-CallbackCounts g_counts;
+ReadState g_state;
+
+bool inTrack(long sector)
+{
+    return sector >= g_state.firstSector && sector < g_state.firstSector + g_state.sectorCount;
+}
+
+// The drive's read, checked sector by sector. The image drivers report a
+// read that runs past the end of their file as done, with the buffer
+// filled only up to the end, or not at all; a drive can fall short too.
+// So each sector's end is marked before the read, and the count returned
+// stops at the first sector whose mark survived.
+long checkedRead(cdrom_drive_t *drive, void *buffer, lsn_t begin, long sectors)
+{
+    if (!buffer || sectors <= 0) // paranoia's seek to flush the drive's cache reads into nothing
+        return g_state.driveRead(drive, buffer, begin, sectors);
+    if (g_state.paranoiaReading
+        && (g_state.stopped || ++g_state.reads > kReadsPerSector || g_state.failedInARow >= kFailedReadsInARow)) {
+        // The one error paranoia gives up on at once, leaving its read.
+        g_state.stopped = true;
+        errno = ENOMEDIUM;
+        return -1;
+    }
+    char *bytes = static_cast<char *>(buffer);
+    const auto markAt = [&](long k) { return bytes + (k + 1) * CDIO_CD_FRAMESIZE_RAW - kMarkBytes; };
+    for (long k = 0; k < sectors; ++k)
+        std::memcpy(markAt(k), unreadMark().data(), kMarkBytes);
+    long got = g_state.driveRead(drive, buffer, begin, sectors);
+    if (got <= 0) {
+        ++g_state.failedInARow;
+        return got;
+    }
+    g_state.failedInARow = 0;
+    got = std::min(got, sectors);
+    for (long k = 0; k < got; ++k) {
+        if (std::memcmp(markAt(k), unreadMark().data(), kMarkBytes) == 0) {
+            got = k;
+            break;
+        }
+        if (inTrack(begin + k))
+            g_state.fromDisc.setBit(int(begin + k - g_state.firstSector));
+    }
+    return got;
+}
 
 void countEvent(long position, paranoia_cb_mode_t event)
 {
     const long sector = position / kWordsPerSector;
-    if (sector < g_counts.firstSector || sector > g_counts.lastSector)
+    if (!inTrack(sector))
         return;
     switch (event) {
     case PARANOIA_CB_FIXUP_EDGE:
@@ -39,13 +124,12 @@ void countEvent(long position, paranoia_cb_mode_t event)
     case PARANOIA_CB_FIXUP_DROPPED:
     case PARANOIA_CB_FIXUP_DUPED:
     case PARANOIA_CB_REPAIR:
-        g_counts.corrected.insert(sector);
+        g_state.corrected.insert(sector);
         break;
-    case PARANOIA_CB_READERR:
-    case PARANOIA_CB_SKIP:
-        g_counts.unreadable.insert(sector);
+    case PARANOIA_CB_SKIP: // given up after all retries: filled from a guess or with silence
+        g_state.skipped.insert(sector);
         break;
-    default:
+    default: // a read error alone is retried: it counts once the sector is given up
         break;
     }
 }
@@ -88,33 +172,102 @@ platform::Result<ReadCounts> TrackReader::read(const platform::cdrom::TrackEntry
                            .arg(m_driveName)
                            .arg(opened));
 
-    std::unique_ptr<cdrom_paranoia_t, ParanoiaFree> paranoia(cdio_paranoia_init(drive.get()));
-    if (!paranoia)
-        return failure(QStringLiteral("cannot read audio from %1").arg(m_driveName));
-    cdio_paranoia_modeset(paranoia.get(),
-                          jitterCorrection ? PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP : PARANOIA_MODE_DISABLE);
-    cdio_paranoia_seek(paranoia.get(), track.firstSector, SEEK_SET);
+    g_state = ReadState{};
+    g_state.driveRead = drive->read_audio;
+    g_state.firstSector = track.firstSector;
+    g_state.sectorCount = track.sectorCount;
+    g_state.fromDisc = QBitArray(std::max(track.sectorCount, 0));
+    drive->read_audio = checkedRead;
 
-    g_counts = CallbackCounts{track.firstSector, long(track.firstSector) + track.sectorCount - 1, {}, {}};
+    ReadCounts counts;
     std::array<char, CDIO_CD_FRAMESIZE_RAW> littleEndian{};
-    for (qint64 done = 0; done < track.sectorCount; ++done) {
-        const int16_t *samples = cdio_paranoia_read_limited(paranoia.get(), countEvent, kMaxRetries);
-        if (!samples)
-            return failure(QStringLiteral("cannot read sector %1 of track %2 on %3")
-                               .arg(track.firstSector + done)
-                               .arg(track.number)
-                               .arg(m_driveName));
+    qint64 done = 0;
+    const auto deliver = [&](const int16_t *samples, bool fromDisc) -> platform::Status {
+        if (!fromDisc) {
+            ++counts.unreadable;
+            if (counts.firstUnreadable < 0)
+                counts.firstUnreadable = track.firstSector + done;
+        }
         const char *bytes = reinterpret_cast<const char *>(samples);
         if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
             qToLittleEndian<qint16>(samples, kWordsPerSector, littleEndian.data());
             bytes = littleEndian.data();
         }
         if (platform::Status written = sink(bytes, CDIO_CD_FRAMESIZE_RAW); !written)
-            return platform::Result<ReadCounts>::failure(written.error());
+            return written;
+        ++done;
         if (progress)
-            progress(done + 1, track.sectorCount);
+            progress(done, track.sectorCount);
+        return platform::success();
+    };
+
+    const long atOnce = std::max(drive->nsectors, 1);
+    std::vector<int16_t> buffer(std::size_t(atOnce) * kWordsPerSector);
+    const std::vector<int16_t> silence(kWordsPerSector, 0);
+    const auto readOne = [&](long sector) { return cdio_cddap_read(drive.get(), buffer.data(), sector, 1) == 1; };
+
+    if (jitterCorrection) {
+        std::unique_ptr<cdrom_paranoia_t, ParanoiaFree> paranoia(cdio_paranoia_init(drive.get()));
+        if (!paranoia)
+            return failure(QStringLiteral("cannot read audio from %1").arg(m_driveName));
+        cdio_paranoia_modeset(paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+        cdio_paranoia_seek(paranoia.get(), track.firstSector, SEEK_SET);
+        bool throughParanoia = true;
+        while (done < track.sectorCount) {
+            const long sector = long(track.firstSector + done);
+            if (!throughParanoia) {
+                // After paranoia was stopped: sector by sector until one
+                // reads again, where paranoia takes over.
+                if (!readOne(sector)) {
+                    if (platform::Status delivered = deliver(silence.data(), false); !delivered)
+                        return platform::Result<ReadCounts>::failure(delivered.error());
+                    continue;
+                }
+                cdio_paranoia_seek(paranoia.get(), sector, SEEK_SET);
+                throughParanoia = true;
+            }
+            g_state.paranoiaReading = true;
+            g_state.reads = 0;
+            g_state.failedInARow = 0;
+            g_state.stopped = false;
+            const int16_t *samples = cdio_paranoia_read_limited(paranoia.get(), countEvent, kMaxRetries);
+            g_state.paranoiaReading = false;
+            if (!samples && !g_state.stopped) // the medium is gone
+                return failure(QStringLiteral("cannot read sector %1 of track %2 on %3")
+                                   .arg(sector)
+                                   .arg(track.number)
+                                   .arg(m_driveName));
+            throughParanoia = samples != nullptr;
+            const bool fromDisc = samples && g_state.fromDisc.testBit(int(done)) && !g_state.skipped.contains(sector);
+            if (platform::Status delivered = deliver(samples ? samples : silence.data(), fromDisc); !delivered)
+                return platform::Result<ReadCounts>::failure(delivered.error());
+        }
+        counts.corrected = g_state.corrected.size();
+        return counts;
     }
-    return ReadCounts{g_counts.corrected.size(), g_counts.unreadable.size()};
+
+    // Without jitter correction: straight reads of as many sectors as the
+    // drive takes at once. A stretch that fails is read again one sector at
+    // a time (the drive retrying each as it does), so that only the sectors
+    // it cannot give are lost.
+    while (done < track.sectorCount) {
+        const long begin = long(track.firstSector + done);
+        const long wanted = long(std::min<qint64>(atOnce, track.sectorCount - done));
+        const long got = cdio_cddap_read(drive.get(), buffer.data(), begin, wanted);
+        if (got <= 0) {
+            for (long k = 0; k < wanted; ++k) {
+                const bool read = readOne(begin + k);
+                if (platform::Status delivered = deliver(read ? buffer.data() : silence.data(), read); !delivered)
+                    return platform::Result<ReadCounts>::failure(delivered.error());
+            }
+            continue;
+        }
+        for (long k = 0; k < got; ++k) {
+            if (platform::Status delivered = deliver(buffer.data() + k * kWordsPerSector, true); !delivered)
+                return platform::Result<ReadCounts>::failure(delivered.error());
+        }
+    }
+    return counts;
 }
 
 } // namespace cdda

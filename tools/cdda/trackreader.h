@@ -7,14 +7,17 @@
 
 namespace cdda {
 
-// What paranoia reported while reading a track, counted in sectors.
+// What reading a track gave, counted in sectors.
 struct ReadCounts
 {
-    qint64 corrected = 0;  // repaired: jitter, dropped or duplicated bytes, atoms
-    qint64 unreadable = 0; // read errors and sectors skipped after all retries
+    qint64 corrected = 0;        // repaired by paranoia: jitter, dropped or duplicated bytes, atoms
+    qint64 unreadable = 0;       // not from the disc: never read whole, or skipped after all retries
+    qint64 firstUnreadable = -1; // disc sector of the first unreadable one, -1 for none
 };
 
-// Reads one audio track through libcdio-paranoia, sector by sector.
+// Reads one audio track, sector by sector, through libcdio-paranoia or,
+// without jitter correction, straight from the drive. A sector that cannot
+// be read is passed on as silence and counted; a read never stalls.
 class TrackReader
 {
 public:
@@ -26,7 +29,9 @@ public:
     TrackReader(_CdIo *disc, const QString &driveName);
 
     // Full paranoia with skipping after 20 retries (cd-paranoia's default),
-    // or with jitter correction off no paranoia at all.
+    // or with jitter correction off plain reads, each sector tried until the
+    // drive gives up on it. Fails only when the drive cannot be read at all
+    // or the sink fails.
     platform::Result<ReadCounts> read(const platform::cdrom::TrackEntry &track, bool jitterCorrection,
                                       const SectorSink &sink, const Progress &progress);
 

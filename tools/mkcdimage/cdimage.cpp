@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cdio/util.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -58,11 +60,6 @@ void putBothEndian16(char *at, quint16 value)
     at[1] = char(value >> 8);
     at[2] = char(value >> 8);
     at[3] = char(value);
-}
-
-char bcd(int value)
-{
-    return char(((value / 10) << 4) | (value % 10));
 }
 
 // ISO 9660 descriptors: the primary volume descriptor and the set terminator.
@@ -148,9 +145,9 @@ QByteArray dataSector(qint64 discSector, qint64 sectorInTrack, qint64 trackSecto
     char *s = bytes.data();
     std::memset(s + 1, 0xff, 10); // sync: 00, ten times FF, 00
     const qint64 address = discSector + 2 * kSectorsPerSecond; // the header counts the 2 s lead-in gap
-    s[12] = bcd(int(address / (60 * kSectorsPerSecond)));
-    s[13] = bcd(int(address / kSectorsPerSecond % 60));
-    s[14] = bcd(int(address % kSectorsPerSecond));
+    s[12] = char(cdio_to_bcd8(quint8(address / (60 * kSectorsPerSecond))));
+    s[13] = char(cdio_to_bcd8(quint8(address / kSectorsPerSecond % 60)));
+    s[14] = char(cdio_to_bcd8(quint8(address % kSectorsPerSecond)));
     s[15] = 1; // mode 1
     writeVolumeDescriptor(s + 16, sectorInTrack, trackSectors, volumeLabel);
     return bytes;
