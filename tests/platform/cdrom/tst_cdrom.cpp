@@ -10,9 +10,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +76,10 @@ private slots:
     void trackFilesOfImage();
     void noDiscShowsNothing_data();
     void noDiscShowsNothing();
+    void pipesShowNothing_data();
     void pipesShowNothing();
+    void cutShortImage_data();
+    void cutShortImage();
     void singleTrackFiles();
     void cdrdaoTocImage();
     void displayText_data();
@@ -159,26 +168,103 @@ void TestCdrom::noDiscShowsNothing()
     QCOMPARE(cdrom::discLabel(cue), QString());
 }
 
+void TestCdrom::pipesShowNothing_data()
+{
+    // The image linked as d:, and the files next to it to make pipes of.
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QStringList>("pipes");
+    QTest::newRow("pipe as the CUE sheet") << "pipe.cue" << QStringList{"pipe.cue"};
+    QTest::newRow("pipe as the TOC") << "pipe.toc" << QStringList{"pipe.toc"};
+    QTest::newRow("pipe as a Nero image") << "pipe.nrg" << QStringList{"pipe.nrg"};
+    QTest::newRow("pipe as the data file of a TOC") << "piped.toc" << QStringList{"pipe.bin"};
+    QTest::newRow("pipe as the .bin of a CUE sheet") << "disc.cue" << QStringList{"disc.bin"};
+    QTest::newRow("pipe as the .BIN of a CUE sheet") << "DISC.CUE" << QStringList{"DISC.BIN"};
+    QTest::newRow("pipe named by a CUE sheet") << "named.cue" << QStringList{"pipe.bin"};
+    QTest::newRow("pipe named unquoted") << "unquoted.cue" << QStringList{"pipe.bin"};
+    QTest::newRow("pipe as the CD-TEXT file") << "cdtext.cue" << QStringList{"text.cdt"};
+}
+
 void TestCdrom::pipesShowNothing()
 {
-    // Nobody writes to the pipes: reading one as an image would never end.
-    QStringList images;
-    for (const char *ending : {".cue", ".toc", ".nrg"}) {
-        images.append(m_home.path() + QStringLiteral("/pipe") + QLatin1String(ending));
-        QVERIFY(::mkfifo(QFile::encodeName(images.last()).constData(), 0600) == 0);
+    QFETCH(QString, image);
+    QFETCH(QStringList, pipes);
+    QTemporaryDir dir;
+    const QString sheet = QStringLiteral("  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    const auto write = [&](const QString &name, const QString &text) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    // Each image is whole but for its pipe.
+    for (const char *name : {"named.cue", "unquoted.cue", "cdtext.cue"})
+        QVERIFY(cdimage::writeImage(dir.filePath(QLatin1String(name)), audioDisc(1)));
+    write(QStringLiteral("disc.cue"), QStringLiteral("FILE \"disc.bin\" BINARY\n") + sheet);
+    write(QStringLiteral("DISC.CUE"), QStringLiteral("FILE \"DISC.BIN\" BINARY\n") + sheet);
+    write(QStringLiteral("named.cue"), QStringLiteral("FILE \"pipe.bin\" BINARY\n") + sheet);
+    write(QStringLiteral("unquoted.cue"), QStringLiteral("FILE pipe.bin BINARY\n") + sheet);
+    write(QStringLiteral("cdtext.cue"), QStringLiteral("CDTEXTFILE \"text.cdt\"\nFILE \"cdtext.bin\" BINARY\n") + sheet);
+    write(QStringLiteral("piped.toc"), QStringLiteral("CD_DA\n\nTRACK AUDIO\nFILE \"pipe.bin\" 0 00:00:40\n"));
+    QStringList pipePaths;
+    for (const QString &pipe : std::as_const(pipes)) {
+        pipePaths.append(dir.filePath(pipe));
+        QVERIFY(::mkfifo(QFile::encodeName(pipePaths.last()).constData(), 0600) == 0);
     }
-    QVERIFY(::mkfifo(QFile::encodeName(m_home.path() + QStringLiteral("/pipe.bin")).constData(), 0600) == 0);
-    images.append(m_home.path() + QStringLiteral("/piped.toc"));
-    QFile toc(images.last());
-    QVERIFY(toc.open(QIODevice::WriteOnly));
-    toc.write("CD_DA\n\nTRACK AUDIO\nFILE \"pipe.bin\" 0 00:00:40\n");
-    toc.close();
+    const QString target = dir.filePath(image);
+    m_home.setDrive(u'd', target);
 
-    for (const QString &image : std::as_const(images)) {
-        m_home.setDrive(u'd', image);
-        QCOMPARE(findFiles(QStringLiteral("d:\\*.cda")), QStringList());
-        QCOMPARE(cdrom::discLabel(image), QString());
-    }
+    // Nobody writes to the pipes. Should a look-up open one, a writer comes
+    // after ten seconds, so that the test fails instead of hanging.
+    std::atomic<bool> finished{false};
+    std::atomic<bool> unblocked{false};
+    std::thread writer([&] {
+        for (int waited = 0; !finished && waited < 100; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (!finished) {
+            for (const QString &pipe : std::as_const(pipePaths)) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    unblocked = true;
+                    ::close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const QStringList files = findFiles(QStringLiteral("d:\\*.cda"));
+    const QString label = cdrom::discLabel(target);
+    const QList<int> tracks = cdrom::audioTracks(target);
+    finished = true;
+    writer.join();
+
+    QVERIFY2(!unblocked, "a look-up blocked on a pipe");
+    QCOMPARE(files, QStringList());
+    QCOMPARE(label, QString());
+    QCOMPARE(tracks, QList<int>());
+}
+
+void TestCdrom::cutShortImage_data()
+{
+    QTest::addColumn<qint64>("binBytes");
+    QTest::addColumn<QList<int>>("sectorCounts");
+    // audioDisc(3): 40, 50 and 60 sectors
+    QTest::newRow("whole") << qint64(150 * 2352) << QList<int>{40, 50, 60};
+    QTest::newRow("inside the last track") << qint64(120 * 2352 + 7) << QList<int>{40, 50, 30};
+    // The sheet gives the middle track's length: its missing sectors fail when read.
+    QTest::newRow("inside the middle track") << qint64(60 * 2352) << QList<int>{40, 50, 0};
+    QTest::newRow("where the middle track starts") << qint64(40 * 2352 + 100) << QList<int>{40, 0, 0};
+    QTest::newRow("inside the first sector") << qint64(1000) << QList<int>{0, 0, 0};
+}
+
+void TestCdrom::cutShortImage()
+{
+    QFETCH(qint64, binBytes);
+    QFETCH(QList<int>, sectorCounts);
+    const QString cue = makeImage(QStringLiteral("cut.cue"), audioDisc(3));
+    QVERIFY(QFile::resize(cdimage::binPathFor(cue), binBytes));
+    QList<int> counts;
+    for (const cdrom::TrackEntry &track : cdrom::tableOfContents(cue))
+        counts.append(track.sectorCount);
+    QCOMPARE(counts, sectorCounts); // never negative
 }
 
 void TestCdrom::singleTrackFiles()
@@ -270,6 +356,8 @@ void TestCdrom::tableOfContentsOfImage()
 void TestCdrom::presentDevicesAreDistinctBlockDevices()
 {
     const QStringList devices = cdrom::presentOpticalDevices();
+    if (devices.isEmpty())
+        QSKIP("this machine has no optical drive");
     QCOMPARE(QSet<QString>(devices.begin(), devices.end()).size(), devices.size());
     for (const QString &device : devices)
         QCOMPARE(driveKindOf(device), DriveKind::CdRom);

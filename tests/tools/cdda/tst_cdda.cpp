@@ -19,6 +19,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +85,12 @@ private slots:
     void ignoredHangUpLetsTheRipEnd();
     void fileSizeLimitLeavesNothing();
     void fullDiskLeavesNothing();
+    void damagedImages_data();
+    void damagedImages();
+    void imageCutDuringRip_data();
+    void imageCutDuringRip();
+    void pipesAreNoDisc_data();
+    void pipesAreNoDisc();
     void helpText();
 
 private:
@@ -332,6 +339,8 @@ void TestCdda::refusals_data()
                                                 << "cdda: cannot write d:\\tmpfil1.wav: Drive d: is a CD-ROM drive";
     QTest::newRow("output on a missing drive") << "/T 1 /W /O /F q:\\tmpfil1.wav" << "" << 3
                                                << "cdda: cannot write q:\\tmpfil1.wav: There is no drive q:";
+    QTest::newRow("switch as file name") << "/T 1 /F /W" << "" << 1
+                                         << "cdda: /F needs a file name, not the switch /W";
 }
 
 void TestCdda::refusals()
@@ -453,6 +462,187 @@ void TestCdda::fullDiskLeavesNothing()
     QCOMPARE(r.exitCode, 3);
     QVERIFY2(r.err.endsWith(QStringLiteral(": No space left on device\n")), qPrintable(r.err));
     QCOMPARE(left, QStringList());
+}
+
+// The disc of the damaged-image cases: 5, 3 and 2 seconds of audio.
+const QList<qint64> kCutSectors{375, 225, 150};
+
+void TestCdda::damagedImages_data()
+{
+    QTest::addColumn<QString>("switches");
+    QTest::addColumn<bool>("toc");        // the .bin through a cdrdao TOC, else its CUE sheet
+    QTest::addColumn<qint64>("binBytes"); // what is left of the .bin
+    QTest::addColumn<int>("track");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // the start of the one line on stderr
+    QTest::addColumn<qint64>("unreadable");
+    QTest::addColumn<qint64>("firstUnreadable");
+
+    const qint64 inTrack2 = 1000000; // 425 sectors and 400 bytes: 50 sectors into track 2
+    const QString notWritten = QStringLiteral(" sectors of track %1 on d: could not be read; "
+                                              "c:\\windows\\temp\\tmpfil1.wav was not written");
+    for (const char *mode : {"", " /NJC"}) {
+        const auto row = [mode](const char *name) {
+            return &(QTest::addRow("%s%s", name, *mode ? ", no jitter correction" : ", full paranoia")
+                     << QString::fromLatin1(mode));
+        };
+        *row("cut inside track 2: track 2") << false << inTrack2 << 2 << 4
+                                            << "cdda: 175 of the 225" + notWritten.arg(2) << qint64(175) << qint64(425);
+        *row("cut inside track 2: track 1 is whole") << false << inTrack2 << 1 << 0 << "" << qint64(0) << qint64(-1);
+        *row("cut inside track 2: track 3 lies past the end")
+            << false << inTrack2 << 3 << 2
+            << "cdda: track 3 on d: starts at sector 600, past the end of the disc: is its image file cut short?"
+            << qint64(0) << qint64(-1);
+        *row("cut where track 2 starts") << false << qint64(375 * 2352 + 100) << 2 << 2
+                                         << "cdda: track 2 on d: starts at sector 375, past the end" << qint64(0)
+                                         << qint64(-1);
+        *row("cut inside the first sector") << false << qint64(1000) << 1 << 2
+                                            << "cdda: track 1 on d: starts at sector 0, past the end" << qint64(0)
+                                            << qint64(-1);
+        *row("cut inside track 3: track 2 is whole") << false << qint64(700 * 2352 + 5) << 2 << 0 << "" << qint64(0)
+                                                     << qint64(-1);
+        // A TOC gives every track's length: the missing sectors are read, and fail.
+        *row("TOC, cut inside track 2") << true << inTrack2 << 2 << 4 << "cdda: 175 of the 225" + notWritten.arg(2)
+                                        << qint64(175) << qint64(425);
+        *row("TOC, track 3 past the end of its file") << true << inTrack2 << 3 << 4
+                                                      << "cdda: 150 of the 150" + notWritten.arg(3) << qint64(150)
+                                                      << qint64(600);
+    }
+}
+
+void TestCdda::damagedImages()
+{
+    QFETCH(QString, switches);
+    QFETCH(bool, toc);
+    QFETCH(qint64, binBytes);
+    QFETCH(int, track);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(qint64, unreadable);
+    QFETCH(qint64, firstUnreadable);
+
+    const QString cue = m_home.path() + QStringLiteral("/cut.cue");
+    QVERIFY(cdimage::writeImage(cue, specOf(kCutSectors, 0)));
+    QVERIFY(QFile::resize(cdimage::binPathFor(cue), binBytes));
+    QString image = cue;
+    if (toc) {
+        image = m_home.path() + QStringLiteral("/cut.toc");
+        QString text = QStringLiteral("CD_DA\n");
+        for (int i = 0; i < kCutSectors.size(); ++i) {
+            text += QStringLiteral("\nTRACK AUDIO\nFILE \"cut.bin\" %1 %2\n")
+                        .arg(cdda::msfText(cdimage::trackStart(specOf(kCutSectors, 0), i + 1)),
+                             cdda::msfText(kCutSectors[i]));
+        }
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    m_home.setDrive(u'd', image);
+
+    // run() gives up after a minute: a read that loops shows as exit -1.
+    const Run r = run(words(QStringLiteral("/T %1 /W /O /F c:\\windows\\temp\\tmpfil1.wav").arg(track) + switches));
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode == 0) {
+        const QByteArray audio = cdimage::audioSectors(track, 0, kCutSectors[track - 1]);
+        QVERIFY(readAll(tempFolder() + QStringLiteral("/tmpfil1.wav")) == cdda::wavHeader(quint32(audio.size())) + audio);
+        QVERIFY(r.out.contains(QStringLiteral("unreadable sectors: 0\n")));
+        return;
+    }
+    QVERIFY2(r.err.startsWith(message) && r.err.count(u'\n') == 1, qPrintable(r.err));
+    QCOMPARE(entries(tempFolder()), QStringList());
+    if (exitCode == 4) {
+        // Every sector that did not come from the image is counted.
+        const QString counted = QStringLiteral("unreadable sectors: %1 of %2, the first at sector %3\n")
+                                    .arg(unreadable)
+                                    .arg(kCutSectors[track - 1])
+                                    .arg(firstUnreadable);
+        QVERIFY2(r.out.contains(counted), qPrintable(r.out));
+        QVERIFY(!r.out.contains(QStringLiteral("Wrote")));
+    }
+    if (exitCode == 2) { // Track Info refuses such a track too
+        const Run info = run(words(QStringLiteral("/T %1 /U").arg(track)));
+        QCOMPARE(info.exitCode, 2);
+        QVERIFY2(info.err.startsWith(message), qPrintable(info.err));
+        QCOMPARE(info.out, QString());
+    }
+}
+
+void TestCdda::imageCutDuringRip_data()
+{
+    QTest::addColumn<QString>("switches");
+    QTest::newRow("full paranoia") << "";
+    QTest::newRow("no jitter correction") << "/NJC";
+}
+
+void TestCdda::imageCutDuringRip()
+{
+    QFETCH(QString, switches);
+    const QString cue = m_home.path() + QStringLiteral("/shrinking.cue");
+    QVERIFY(cdimage::writeImage(cue, specOf({kLongSectors}, 0)));
+    m_home.setDrive(u'd', cue);
+
+    QProcess p;
+    p.setWorkingDirectory(m_home.driveC());
+    p.start(tool(), words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav ") + switches));
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    while (!out.contains('%') && p.waitForReadyRead(10000))
+        out += p.readAllStandardOutput();
+    QVERIFY2(out.contains('%'), "the rip shows no progress");
+    QVERIFY(QFile::resize(cdimage::binPathFor(cue), 0));
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL("the rip does not end once its image is cut short");
+    }
+    if (p.exitCode() == 0)
+        QSKIP("the rip ended before its image was cut");
+    QCOMPARE(p.exitCode(), 4);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral(" sectors of track 1 on d: could not be read; ")), qPrintable(err));
+    QCOMPARE(entries(tempFolder()), QStringList());
+}
+
+void TestCdda::pipesAreNoDisc_data()
+{
+    // The image linked as d:, and the files of the home to make pipes of.
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QStringList>("pipes");
+    QTest::newRow("pipe as the CUE sheet") << "pipe.cue" << QStringList{"pipe.cue"};
+    QTest::newRow("pipe as the .bin of a CUE sheet") << "disc2.cue" << QStringList{"disc2.bin"};
+    QTest::newRow("pipe named by a CUE sheet") << "named.cue" << QStringList{"pipe.bin"};
+    QTest::newRow("pipe as the CD-TEXT file of a CUE sheet") << "cdtext.cue" << QStringList{"text.cdt"};
+    QTest::newRow("pipe as the TOC") << "pipe.toc" << QStringList{"pipe.toc"};
+    QTest::newRow("pipe as the data file of a TOC") << "piped.toc" << QStringList{"pipe.bin"};
+    QTest::newRow("pipe as a Nero image") << "pipe.nrg" << QStringList{"pipe.nrg"};
+}
+
+void TestCdda::pipesAreNoDisc()
+{
+    QFETCH(QString, image);
+    QFETCH(QStringList, pipes);
+    QTemporaryDir dir;
+    const QString sheet = QStringLiteral("  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    const auto write = [&](const QString &name, const QString &text) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    // Each sheet is whole but for its pipe: its own .bin is an ordinary file.
+    QVERIFY(cdimage::writeImage(dir.filePath(QStringLiteral("named.cue")), specOf({40}, 0)));
+    QVERIFY(cdimage::writeImage(dir.filePath(QStringLiteral("cdtext.cue")), specOf({40}, 0)));
+    write(QStringLiteral("named.cue"), QStringLiteral("FILE \"pipe.bin\" BINARY\n") + sheet);
+    write(QStringLiteral("cdtext.cue"), QStringLiteral("CDTEXTFILE \"text.cdt\"\nFILE \"cdtext.bin\" BINARY\n") + sheet);
+    write(QStringLiteral("disc2.cue"), QStringLiteral("FILE \"disc2.bin\" BINARY\n") + sheet);
+    write(QStringLiteral("piped.toc"), QStringLiteral("CD_DA\n\nTRACK AUDIO\nFILE \"pipe.bin\" 0 00:00:40\n"));
+    for (const QString &pipe : std::as_const(pipes))
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(pipe)).constData(), 0600) == 0);
+    m_home.setDrive(u'd', dir.filePath(image));
+
+    // Nobody writes to the pipes: opening one would block until run() gives up.
+    const Run r = run(words(QStringLiteral("/T 1 /U")));
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.startsWith(QStringLiteral("cdda: there is no disc in d:")), qPrintable(r.err));
 }
 
 void TestCdda::helpText()

@@ -107,6 +107,8 @@ void TestCddaParts::parseGood_data()
                                << true << aspi << 0;
     QTest::newRow("switches in any order") << words("/NJC /F a.raw /T 02") << 2 << false << false << "a.raw" << false
                                            << false << aspi << 0;
+    QTest::newRow("host path that starts like a switch") << words("/T 1 /F /w.wav") << 1 << false << false << "/w.wav"
+                                                         << false << true << aspi << 0;
 }
 
 void TestCddaParts::parseGood()
@@ -146,6 +148,11 @@ void TestCddaParts::parseBad_data()
     QTest::newRow("device negative") << words("/T 1 /ID -1") << "bad device number \"-1\"";
     QTest::newRow("device without number") << words("/T 1 /ID") << "cdda: /ID needs a device number";
     QTest::newRow("two driver paths") << words("/T 1 /M /95ATAPI") << "cdda: /M and /95ATAPI";
+    // A value left out: the switch that follows is no file name, track or device.
+    QTest::newRow("switch as file name") << words("/T 1 /F /W") << "cdda: /F needs a file name, not the switch /W";
+    QTest::newRow("switch as file name, other case") << words("/T 1 /f -njc /W") << "cdda: /f needs a file name, not the switch -njc";
+    QTest::newRow("switch as track") << words("/T /W /F x.wav") << "cdda: /T needs a track number, not the switch /W";
+    QTest::newRow("switch as device") << words("/T 1 /ID /95atapi") << "cdda: /ID needs a device number, not the switch /95atapi";
 }
 
 void TestCddaParts::parseBad()
@@ -250,11 +257,15 @@ void TestCddaParts::trackDetails()
 
 void TestCddaParts::summary()
 {
-    QCOMPARE(summaryText({3, 183, 2, 1, 0x0a1b2c3d, 0.5, QStringLiteral("c:\\windows\\temp\\tmpfil1.wav")}),
+    QCOMPARE(summaryText({3, 183, 2, 0, 0x0a1b2c3d, 0.5, QStringLiteral("c:\\windows\\temp\\tmpfil1.wav")}),
              QStringLiteral("Track 3: 00:02:33 (183 sectors) read in 0.5 s, 4.9x real time\n"
-                            "Corrected sectors: 2, unreadable sectors: 1\n"
+                            "Corrected sectors: 2, unreadable sectors: 0\n"
                             "CRC32 of the audio data: 0A1B2C3D\n"
                             "Wrote c:\\windows\\temp\\tmpfil1.wav\n"));
+    // A rip with unreadable sectors is not kept: no CRC of a guess, no file named.
+    QCOMPARE(summaryText({3, 183, 2, 175, 0x0a1b2c3d, 0.5, QStringLiteral("c:\\windows\\temp\\tmpfil1.wav"), 425}),
+             QStringLiteral("Track 3: 00:02:33 (183 sectors) read in 0.5 s, 4.9x real time\n"
+                            "Corrected sectors: 2, unreadable sectors: 175 of 183, the first at sector 425\n"));
 }
 
 void TestCddaParts::crc32()
