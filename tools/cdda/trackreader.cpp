@@ -143,51 +143,34 @@ struct ParanoiaFree
     void operator()(cdrom_paranoia_t *p) const { cdio_paranoia_free(p); }
 };
 
-platform::Result<ReadCounts> failure(const QString &message)
+platform::Status failure(const QString &message)
 {
-    return platform::Result<ReadCounts>::failure(QStringLiteral("cdda: ") + message);
+    return platform::Status::failure(QStringLiteral("cdda: ") + message);
 }
 
-} // namespace
+using platform::cdrom::TrackEntry;
 
-TrackReader::TrackReader(_CdIo *disc, const QString &driveName)
-    : m_disc(disc), m_driveName(driveName)
+// The sectors of the track passed on so far, in order, and what they count.
+struct TrackOutput
 {
-}
-
-platform::Result<ReadCounts> TrackReader::read(const platform::cdrom::TrackEntry &track, bool jitterCorrection,
-                                               const SectorSink &sink, const Progress &progress)
-{
-    std::unique_ptr<cdrom_drive_t, DriveCloser> drive(
-        cdio_cddap_identify_cdio(m_disc, CDDA_MESSAGE_FORGETIT, nullptr));
-    if (!drive)
-        return failure(QStringLiteral("cannot read audio from %1: the drive does not answer as a CD drive").arg(m_driveName));
-    cdio_cddap_verbose_set(drive.get(), CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
-    // Every drive Linux reads audio from (MMC) and every image gives
-    // little-endian samples; paranoia's guess from the audio itself can
-    // misjudge quiet passages.
-    drive->bigendianp = 0;
-    if (const int opened = cdio_cddap_open(drive.get()); opened != 0)
-        return failure(QStringLiteral("cannot read audio from %1 (paranoia error %2): is there an audio CD in it?")
-                           .arg(m_driveName)
-                           .arg(opened));
-
-    g_state = ReadState{};
-    g_state.driveRead = drive->read_audio;
-    g_state.firstSector = track.firstSector;
-    g_state.sectorCount = track.sectorCount;
-    g_state.fromDisc = QBitArray(std::max(track.sectorCount, 0));
-    drive->read_audio = checkedRead;
-
+    const TrackEntry &track;
+    const TrackReader::SectorSink &sink;
+    const TrackReader::Progress &progress;
     ReadCounts counts;
-    std::array<char, CDIO_CD_FRAMESIZE_RAW> littleEndian{};
     qint64 done = 0;
-    const auto deliver = [&](const int16_t *samples, bool fromDisc) -> platform::Status {
+
+    bool finished() const { return done >= track.sectorCount; }
+    long nextSector() const { return long(track.firstSector + done); }
+
+    // The next sector: samples in the host's order, from the disc or not.
+    platform::Status put(const int16_t *samples, bool fromDisc)
+    {
         if (!fromDisc) {
             ++counts.unreadable;
             if (counts.firstUnreadable < 0)
-                counts.firstUnreadable = track.firstSector + done;
+                counts.firstUnreadable = nextSector();
         }
+        std::array<char, CDIO_CD_FRAMESIZE_RAW> littleEndian;
         const char *bytes = reinterpret_cast<const char *>(samples);
         if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
             qToLittleEndian<qint16>(samples, kWordsPerSector, littleEndian.data());
@@ -199,75 +182,129 @@ platform::Result<ReadCounts> TrackReader::read(const platform::cdrom::TrackEntry
         if (progress)
             progress(done, track.sectorCount);
         return platform::success();
-    };
+    }
+};
 
+const std::vector<int16_t> &silence()
+{
+    static const std::vector<int16_t> zeros(kWordsPerSector, 0);
+    return zeros;
+}
+
+bool readOne(cdrom_drive_t *drive, int16_t *buffer, long sector)
+{
+    return cdio_cddap_read(drive, buffer, sector, 1) == 1;
+}
+
+// Full paranoia. Where paranoia was stopped, sector by sector until one
+// reads again, where paranoia takes over.
+platform::Status readWithParanoia(cdrom_drive_t *drive, TrackOutput &out, const QString &driveName)
+{
+    std::unique_ptr<cdrom_paranoia_t, ParanoiaFree> paranoia(cdio_paranoia_init(drive));
+    if (!paranoia)
+        return failure(QStringLiteral("cannot read audio from %1").arg(driveName));
+    cdio_paranoia_modeset(paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    cdio_paranoia_seek(paranoia.get(), out.track.firstSector, SEEK_SET);
+    std::vector<int16_t> buffer(kWordsPerSector);
+    bool throughParanoia = true;
+    while (!out.finished()) {
+        const long sector = out.nextSector();
+        if (!throughParanoia) {
+            if (!readOne(drive, buffer.data(), sector)) {
+                if (platform::Status put = out.put(silence().data(), false); !put)
+                    return put;
+                continue;
+            }
+            cdio_paranoia_seek(paranoia.get(), sector, SEEK_SET);
+            throughParanoia = true;
+        }
+        g_state.paranoiaReading = true;
+        g_state.reads = 0;
+        g_state.failedInARow = 0;
+        g_state.stopped = false;
+        const int16_t *samples = cdio_paranoia_read_limited(paranoia.get(), countEvent, kMaxRetries);
+        g_state.paranoiaReading = false;
+        if (!samples && !g_state.stopped) // the medium is gone
+            return failure(QStringLiteral("cannot read sector %1 of track %2 on %3")
+                               .arg(sector)
+                               .arg(out.track.number)
+                               .arg(driveName));
+        throughParanoia = samples != nullptr;
+        const bool fromDisc = samples && g_state.fromDisc.testBit(int(out.done)) && !g_state.skipped.contains(sector);
+        if (platform::Status put = out.put(samples ? samples : silence().data(), fromDisc); !put)
+            return put;
+    }
+    out.counts.corrected = g_state.corrected.size();
+    return platform::success();
+}
+
+// Without jitter correction: straight reads of as many sectors as the drive
+// takes at once. A stretch that fails is read again one sector at a time
+// (the drive retrying each as it does), so that only the sectors it cannot
+// give are lost.
+platform::Status readStraight(cdrom_drive_t *drive, TrackOutput &out)
+{
     const long atOnce = std::max(drive->nsectors, 1);
     std::vector<int16_t> buffer(std::size_t(atOnce) * kWordsPerSector);
-    const std::vector<int16_t> silence(kWordsPerSector, 0);
-    const auto readOne = [&](long sector) { return cdio_cddap_read(drive.get(), buffer.data(), sector, 1) == 1; };
-
-    if (jitterCorrection) {
-        std::unique_ptr<cdrom_paranoia_t, ParanoiaFree> paranoia(cdio_paranoia_init(drive.get()));
-        if (!paranoia)
-            return failure(QStringLiteral("cannot read audio from %1").arg(m_driveName));
-        cdio_paranoia_modeset(paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-        cdio_paranoia_seek(paranoia.get(), track.firstSector, SEEK_SET);
-        bool throughParanoia = true;
-        while (done < track.sectorCount) {
-            const long sector = long(track.firstSector + done);
-            if (!throughParanoia) {
-                // After paranoia was stopped: sector by sector until one
-                // reads again, where paranoia takes over.
-                if (!readOne(sector)) {
-                    if (platform::Status delivered = deliver(silence.data(), false); !delivered)
-                        return platform::Result<ReadCounts>::failure(delivered.error());
-                    continue;
-                }
-                cdio_paranoia_seek(paranoia.get(), sector, SEEK_SET);
-                throughParanoia = true;
-            }
-            g_state.paranoiaReading = true;
-            g_state.reads = 0;
-            g_state.failedInARow = 0;
-            g_state.stopped = false;
-            const int16_t *samples = cdio_paranoia_read_limited(paranoia.get(), countEvent, kMaxRetries);
-            g_state.paranoiaReading = false;
-            if (!samples && !g_state.stopped) // the medium is gone
-                return failure(QStringLiteral("cannot read sector %1 of track %2 on %3")
-                                   .arg(sector)
-                                   .arg(track.number)
-                                   .arg(m_driveName));
-            throughParanoia = samples != nullptr;
-            const bool fromDisc = samples && g_state.fromDisc.testBit(int(done)) && !g_state.skipped.contains(sector);
-            if (platform::Status delivered = deliver(samples ? samples : silence.data(), fromDisc); !delivered)
-                return platform::Result<ReadCounts>::failure(delivered.error());
-        }
-        counts.corrected = g_state.corrected.size();
-        return counts;
-    }
-
-    // Without jitter correction: straight reads of as many sectors as the
-    // drive takes at once. A stretch that fails is read again one sector at
-    // a time (the drive retrying each as it does), so that only the sectors
-    // it cannot give are lost.
-    while (done < track.sectorCount) {
-        const long begin = long(track.firstSector + done);
-        const long wanted = long(std::min<qint64>(atOnce, track.sectorCount - done));
-        const long got = cdio_cddap_read(drive.get(), buffer.data(), begin, wanted);
+    while (!out.finished()) {
+        const long begin = out.nextSector();
+        const long wanted = long(std::min<qint64>(atOnce, out.track.sectorCount - out.done));
+        const long got = cdio_cddap_read(drive, buffer.data(), begin, wanted);
         if (got <= 0) {
             for (long k = 0; k < wanted; ++k) {
-                const bool read = readOne(begin + k);
-                if (platform::Status delivered = deliver(read ? buffer.data() : silence.data(), read); !delivered)
-                    return platform::Result<ReadCounts>::failure(delivered.error());
+                const bool read = readOne(drive, buffer.data(), begin + k);
+                if (platform::Status put = out.put(read ? buffer.data() : silence().data(), read); !put)
+                    return put;
             }
             continue;
         }
         for (long k = 0; k < got; ++k) {
-            if (platform::Status delivered = deliver(buffer.data() + k * kWordsPerSector, true); !delivered)
-                return platform::Result<ReadCounts>::failure(delivered.error());
+            if (platform::Status put = out.put(buffer.data() + k * kWordsPerSector, true); !put)
+                return put;
         }
     }
-    return counts;
+    return platform::success();
+}
+
+} // namespace
+
+TrackReader::TrackReader(_CdIo *disc, const QString &driveName)
+    : m_disc(disc), m_driveName(driveName)
+{
+}
+
+platform::Result<ReadCounts> TrackReader::read(const TrackEntry &track, bool jitterCorrection,
+                                               const SectorSink &sink, const Progress &progress)
+{
+    using R = platform::Result<ReadCounts>;
+    std::unique_ptr<cdrom_drive_t, DriveCloser> drive(
+        cdio_cddap_identify_cdio(m_disc, CDDA_MESSAGE_FORGETIT, nullptr));
+    if (!drive)
+        return R::failure(QStringLiteral("cdda: cannot read audio from %1: the drive does not answer as a CD drive")
+                              .arg(m_driveName));
+    cdio_cddap_verbose_set(drive.get(), CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
+    // Every drive Linux reads audio from (MMC) and every image gives
+    // little-endian samples; paranoia's guess from the audio itself can
+    // misjudge quiet passages.
+    drive->bigendianp = 0;
+    if (const int opened = cdio_cddap_open(drive.get()); opened != 0)
+        return R::failure(QStringLiteral("cdda: cannot read audio from %1 (paranoia error %2): is there an audio CD in it?")
+                              .arg(m_driveName)
+                              .arg(opened));
+
+    g_state = ReadState{};
+    g_state.driveRead = drive->read_audio;
+    g_state.firstSector = track.firstSector;
+    g_state.sectorCount = track.sectorCount;
+    g_state.fromDisc = QBitArray(std::max(track.sectorCount, 0));
+    drive->read_audio = checkedRead;
+
+    TrackOutput out{track, sink, progress, {}, 0};
+    const platform::Status read = jitterCorrection ? readWithParanoia(drive.get(), out, m_driveName)
+                                                   : readStraight(drive.get(), out);
+    if (!read)
+        return R::failure(read.error());
+    return out.counts;
 }
 
 } // namespace cdda
