@@ -265,9 +265,8 @@ Result<qint16> Reader::readInt16()
 Status writeFileAtomically(const QString &givenPath, const QByteArray &content)
 {
     // A settings file that is a link to one kept elsewhere stays a link: the
-    // file it points at is the one replaced.
-    const QString path = platform::fileBehindLink(givenPath);
-    platform::WholeFile file(path);
+    // file it points at is the one replaced, and the one a failure names.
+    platform::WholeFile file(givenPath);
     Status written = file.open(platform::WholeFile::Permissions::KeptFromTarget);
     if (written)
         written = file.write(content);
@@ -275,7 +274,7 @@ Status writeFileAtomically(const QString &givenPath, const QByteArray &content)
         written = file.commit(platform::WholeFile::Replace::Target);
     if (!written)
         return Status::failure(QStringLiteral("The settings file %1 cannot be written: %2. It was left as it was.")
-                                   .arg(QDir::toNativeSeparators(path), written.error()));
+                                   .arg(QDir::toNativeSeparators(file.filePath()), written.error()));
     return platform::success();
 }
 

@@ -1,9 +1,15 @@
 #include "platform/wholefile.h"
 
+#include "platform/dospath.h"
+#include "platform/stopsignals.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +22,11 @@ namespace platform {
 namespace {
 
 constexpr qsizetype kFlushBytes = 256 * 1024;
+constexpr int kNameTries = 100;
+
+// The unfinished files of the thread, for abandonOpenFiles(); changed only
+// while the stop signals are held.
+thread_local WholeFile *t_openFiles = nullptr;
 
 mode_t newFileMode()
 {
@@ -46,16 +57,89 @@ bool writeAll(int fd, const char *data, qsizetype size, qint64 offset = -1)
     return true;
 }
 
+// A fresh hidden name beside the file: ".name.XXXXXX", the name cut short
+// where the whole would not fit in a folder entry.
+QByteArray hiddenNameFor(const QString &filePath)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QFileInfo file(filePath);
+    QString name = file.fileName();
+    constexpr qsizetype room = NAME_MAX - 8; // the dot before, the dot and six letters after
+    while (QFile::encodeName(name).size() > room)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    QByteArray suffix(6, 'X');
+    for (char &c : suffix)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return QFile::encodeName(file.absolutePath() + QStringLiteral("/.") + name + u'.') + suffix;
+}
+
+bool isUnsupported(int error)
+{
+    // EISDIR: a kernel that predates O_TMPFILE sees only its O_DIRECTORY part.
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+QByteArray procPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// A file without a name in the folder, or -1 with errno set. It can be given
+// a name only through /proc, so without /proc it is no use.
+int openNameless(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::stat(procPath(fd).constData(), &st) != 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 WholeFile::WholeFile(const QString &targetPath)
-    : m_targetPath(targetPath)
+    : m_targetPath(targetPath), m_filePath(fileBehindLink(targetPath))
 {
 }
 
 WholeFile::~WholeFile()
 {
     discard();
+}
+
+TargetFault WholeFile::checkTarget(const QString &targetPath, Replace replace)
+{
+    const QFileInfo target(targetPath);
+    const QByteArray path = QFile::encodeName(targetPath);
+    struct stat st {};
+    const bool reached = ::stat(path.constData(), &st) == 0; // through a link
+    if (reached && S_ISDIR(st.st_mode))
+        return TargetFault::IsAFolder;
+
+    struct stat folder {};
+    if (::stat(QFile::encodeName(target.absolutePath()).constData(), &folder) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return TargetFault::FolderMissing;
+    } else if (!S_ISDIR(folder.st_mode)) {
+        return TargetFault::FolderNotAFolder;
+    }
+    if (!unfitNameReason(target.fileName()).isEmpty())
+        return TargetFault::UnfitName;
+
+    struct stat entry {};
+    if (::lstat(path.constData(), &entry) != 0)
+        return TargetFault::None;
+    if (replace == Replace::Never)
+        return TargetFault::Exists;
+    // Renaming over a device or a pipe would replace it in its folder.
+    if (reached && !S_ISREG(st.st_mode))
+        return TargetFault::NotAnOrdinaryFile;
+    return TargetFault::None;
 }
 
 Status WholeFile::fail(int error)
@@ -65,21 +149,37 @@ Status WholeFile::fail(int error)
     return Status::failure(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-Status WholeFile::open(Permissions permissions)
+Status WholeFile::open(Permissions permissions, Unfinished unfinished)
 {
     discard();
-    const QFileInfo target(m_targetPath);
-    QByteArray pattern = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                           + QStringLiteral(".XXXXXX"));
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_filePath).absolutePath());
+    // No signal between the file's coming into being and its entry in the
+    // list that the signal handler reads.
+    const SignalsHeld held;
+    if (unfinished == Unfinished::NamelessWherePossible) {
+        m_fd = openNameless(folder);
+        if (m_fd < 0 && !isUnsupported(errno))
+            return fail(errno);
+    }
+    for (int tries = 0; m_fd < 0 && tries < kNameTries; ++tries) {
+        const QByteArray hidden = hiddenNameFor(m_filePath);
+        m_fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            m_hiddenName = hidden;
+            m_hiddenPath = QFile::decodeName(hidden);
+        } else if (errno != EEXIST) {
+            return fail(errno);
+        }
+    }
     if (m_fd < 0)
-        return fail(errno);
-    m_tempPath = QFile::decodeName(pattern);
+        return fail(EEXIST);
+    enlist();
 
-    // mkostemp makes the file private.
+    // The file was made private; it gets its own permissions before it has
+    // any content (where the file system keeps any: not on a FAT disk).
     struct stat replaced {};
     const bool keep = permissions == Permissions::KeptFromTarget
-                      && ::stat(QFile::encodeName(m_targetPath).constData(), &replaced) == 0;
+                      && ::stat(QFile::encodeName(m_filePath).constData(), &replaced) == 0;
     ::fchmod(m_fd, keep ? replaced.st_mode & 07777 : newFileMode());
     m_synced = false;
     return success();
@@ -136,50 +236,126 @@ Status WholeFile::commit(Replace replace)
         if (Status synced = sync(); !synced)
             return synced;
     }
+    // The naming and the list the signal handler reads change together.
+    const SignalsHeld held;
+    if (Status named = giveName(replace); !named)
+        return named;
+    delist();
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
-        return fail(errno);
-
-    const QByteArray from = QFile::encodeName(m_tempPath);
-    const QByteArray to = QFile::encodeName(m_targetPath);
-    int renamed = -1;
-    if (replace == Replace::Target) {
-        renamed = ::rename(from.constData(), to.constData());
-    } else {
-        renamed = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without it: a hard link fails on an existing
-            // name in the same way.
-            renamed = ::link(from.constData(), to.constData());
-            if (renamed == 0)
-                ::unlink(from.constData());
-        }
-    }
-    if (renamed != 0)
-        return fail(errno);
-    m_tempPath.clear();
+    m_hiddenPath.clear();
+    m_hiddenName.clear();
+    // The content is on the disk already; a late error of close() tells of
+    // nothing lost.
+    ::close(fd);
     return success();
+}
+
+// Gives the synced file the target's name; on failure it keeps the state it
+// had (nameless, or its own hidden name).
+Status WholeFile::giveName(Replace replace)
+{
+    const QByteArray target = QFile::encodeName(m_filePath);
+    if (!m_hiddenName.isEmpty()) {
+        int named = -1;
+        if (replace == Replace::Target) {
+            named = ::rename(m_hiddenName.constData(), target.constData());
+        } else {
+            named = ::renameat2(AT_FDCWD, m_hiddenName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+            if (named != 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // A file system without it: a hard link fails on an existing
+                // name in the same way.
+                named = ::link(m_hiddenName.constData(), target.constData());
+                if (named == 0)
+                    ::unlink(m_hiddenName.constData());
+            }
+        }
+        return named == 0 ? success() : fail(errno);
+    }
+
+    // A nameless file: a link fails on an existing name, which is the rule
+    // of Replace::Never, and makes a new file in one step.
+    const QByteArray self = procPath(m_fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return success();
+    if (errno != EEXIST || replace == Replace::Never)
+        return fail(errno);
+    // Only a rename replaces a name: the file gets a hidden one first.
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const QByteArray hidden = hiddenNameFor(m_filePath);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, hidden.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(errno);
+        }
+        if (::rename(hidden.constData(), target.constData()) != 0) {
+            const int error = errno;
+            ::unlink(hidden.constData());
+            return fail(error);
+        }
+        return success();
+    }
+    return fail(EEXIST);
 }
 
 void WholeFile::discard()
 {
+    const SignalsHeld held;
     if (m_fd >= 0) {
+        delist();
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_tempPath.isEmpty()) {
-        ::unlink(QFile::encodeName(m_tempPath).constData());
-        m_tempPath.clear();
-    }
+    if (!m_hiddenName.isEmpty())
+        ::unlink(m_hiddenName.constData());
+    m_hiddenPath.clear();
+    m_hiddenName.clear();
     m_buffer.clear();
     m_synced = false;
 }
 
+void WholeFile::enlist()
+{
+    m_nextOpen = t_openFiles;
+    t_openFiles = this;
+}
+
+void WholeFile::delist()
+{
+    for (WholeFile **link = &t_openFiles; *link; link = &(*link)->m_nextOpen) {
+        if (*link == this) {
+            *link = m_nextOpen;
+            break;
+        }
+    }
+    m_nextOpen = nullptr;
+}
+
+bool WholeFile::abandonOpenFiles() noexcept
+{
+    bool any = false;
+    for (WholeFile *file = t_openFiles; file; file = file->m_nextOpen) {
+        if (!file->m_hiddenName.isEmpty())
+            ::unlink(file->m_hiddenName.constData());
+        any = true;
+    }
+    return any;
+}
+
 QString fileBehindLink(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat entry {};
+    if (::lstat(encoded.constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return path;
+    // open() follows the link only where the system allows it (not a link of
+    // another user in a sticky folder such as /tmp).
+    const int fd = ::open(encoded.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return path;
+    ::close(fd);
+    const QString behind = QFileInfo(path).canonicalFilePath();
+    return behind.isEmpty() ? path : behind;
 }
 
 } // namespace platform

@@ -7,11 +7,39 @@
 
 namespace platform {
 
-// A file that is written whole or not at all. The content goes into a hidden
-// temporary file beside the target (".name.XXXXXX", which DOS look-ups do not
-// see) and takes the target's name only in commit(), after it has reached the
-// disk; a failed write, a full disk, or the object's end before commit()
-// leave the target as it was and no temporary file behind.
+// Why a file cannot be written whole at a path, for a tool to put into its
+// own words before it begins.
+enum class TargetFault {
+    None,
+    FolderMissing,     // the folder of the file does not exist
+    FolderNotAFolder,  // the folder of the file is a file (or a device)
+    IsAFolder,         // the path names a folder
+    UnfitName,         // the name cannot stand in a DOS path (see unfitNameReason)
+    Exists,            // the file exists and may not be replaced
+    NotAnOrdinaryFile, // the path names a device, a pipe or a socket: never replaced
+};
+
+// A file that is written whole or not at all. The content goes into a file
+// that has no name yet; it takes the target's name only in commit(), after
+// it has reached the disk. A failed write, a full disk, the object's end
+// before commit(), a stop signal or even SIGKILL leave the target as it was
+// and nothing behind.
+//
+// On a file system that keeps no nameless files (O_TMPFILE), the unfinished
+// file has a hidden name beside the target instead (".name.XXXXXX", which
+// DOS look-ups do not see; a long name is cut so that the hidden one still
+// fits), removed on failure and by abandonOpenFiles() from a stop-signal
+// handler. Replacing an existing file briefly gives the finished file such
+// a name too, as a name can be replaced only by a rename; the stop signals
+// are held back for those two steps.
+//
+// Links: a target that is a link to an existing file is written through the
+// link: the file it points at is replaced and the link stays a link, as with
+// any editor's save. This holds for every use (settings files, rips, MP3
+// files, disc images). A dangling link is replaced by the file. A link is
+// followed only where the system would follow it on open(), so a link that
+// another user planted in a shared sticky folder does not lead the write
+// elsewhere.
 //
 // Failures carry the system's reason ("No space left on device") for the
 // caller to put into a message that names the file as the user knows it;
@@ -29,13 +57,24 @@ public:
         Target,  // replaces it
         Never,   // fails with EEXIST and leaves it as it is
     };
+    // Where the unfinished file is kept. Tests take the fallback on purpose.
+    enum class Unfinished {
+        NamelessWherePossible,
+        HiddenName,
+    };
 
     explicit WholeFile(const QString &targetPath);
     ~WholeFile();
     WholeFile(const WholeFile &) = delete;
     WholeFile &operator=(const WholeFile &) = delete;
 
-    Status open(Permissions permissions);
+    // Checks made before any work: the folder, the name, and what is at the
+    // path now (an existing file counts against Replace::Never only). A
+    // check the system must answer (permissions, a read-only disk) is left
+    // to open().
+    static TargetFault checkTarget(const QString &targetPath, Replace replace);
+
+    Status open(Permissions permissions, Unfinished unfinished = Unfinished::NamelessWherePossible);
     // Buffered; a failure discards the file.
     Status write(const char *data, qsizetype size);
     Status write(const QByteArray &data) { return write(data.constData(), data.size()); }
@@ -43,32 +82,47 @@ public:
     Status writeAt(qint64 offset, const QByteArray &data);
     // Writes out the buffer and waits until the content is on the disk.
     // commit() does this too; calling it first keeps the long wait apart
-    // from the rename.
+    // from the naming.
     Status sync();
-    // Syncs, closes and gives the file the target's name.
+    // Syncs and gives the file the target's name.
     Status commit(Replace replace);
-    // Removes the temporary file; the target stays as it was.
+    // Drops the unfinished file; the target stays as it was.
     void discard();
 
-    // Empty before open() and after commit() or discard().
-    QString temporaryPath() const { return m_tempPath; }
+    // The file written: the target, or the file behind it when it is a link.
+    QString filePath() const { return m_filePath; }
+    bool isOpen() const { return m_fd >= 0; }
+    // The hidden name of the unfinished file; empty when it has none.
+    QString temporaryPath() const { return m_hiddenPath; }
     int error() const { return m_error; }
+
+    // For a stop-signal handler (async-signal-safe; the program ends right
+    // after it): removes the hidden names of the unfinished files of this
+    // thread, and tells whether there was any unfinished file, that is
+    // whether the stop loses a file being written.
+    static bool abandonOpenFiles() noexcept;
 
 private:
     Status flush();
     Status fail(int error);
+    Status giveName(Replace replace);
+    void enlist();
+    void delist();
 
     QString m_targetPath;
-    QString m_tempPath;
+    QString m_filePath;
+    QString m_hiddenPath;
+    QByteArray m_hiddenName; // m_hiddenPath encoded, for the signal handler
     int m_fd = -1;
     QByteArray m_buffer;
     bool m_synced = false;
     int m_error = 0;
+    WholeFile *m_nextOpen = nullptr;
 };
 
-// The file that writing a whole file to the path should replace: for a link
-// to an existing file the file it points at, so that the link stays a link;
-// else the path itself (also for a dangling link).
+// The file that writing a whole file to the path replaces: for a link to an
+// existing file that the system lets us follow, the file it points at; else
+// the path itself (also for a dangling link).
 QString fileBehindLink(const QString &path);
 
 } // namespace platform

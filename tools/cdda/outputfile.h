@@ -7,10 +7,10 @@
 
 namespace cdda {
 
-// The file a rip writes. It is written under a hidden temporary name in the
-// target's folder and renamed to its own name only by commit(), so a file
-// of the target's name is always complete: a write error, a read error,
-// a stop signal or the object's end before commit() leave nothing behind.
+// The file a rip writes, whole or not at all (see platform::WholeFile): a
+// file of the target's name is always complete; a write error, a read
+// error, a stop signal or the object's end before commit() leave nothing
+// behind. A target that is a link is written through it, so the link stays.
 // Messages name the file as the user gave it (`shownName`).
 class OutputFile
 {
@@ -20,26 +20,26 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Checks the target (its folder exists, it is no folder itself, it does
-    // not exist unless it may be replaced) and creates the temporary file.
+    // Checks the target (its folder exists, it is no folder itself, its name
+    // can stand in a DOS path, it does not exist unless it may be replaced,
+    // and then only an ordinary file) and begins the file.
     platform::Status open();
     platform::Status write(const char *data, qsizetype size);
-    // Flushes, syncs and renames the temporary file to the target's name.
+    // Flushes, syncs and gives the file the target's name.
     platform::Status commit();
-    // Removes the temporary file.
+    // Drops the unfinished file.
     void discard();
 
-    QString temporaryPath() const { return m_file.temporaryPath(); }
-
-    // From now on SIGINT, SIGTERM and SIGHUP (each unless ignored from the
-    // start, as under nohup) remove the temporary file of the open
-    // OutputFile and end the process with status 128 + signal number;
-    // SIGXFSZ and SIGPIPE are ignored, so that a file-size limit shows as a
-    // write error and a closed pipe on stdout does not kill the rip.
+    // From now on each stop signal (platform/stopsignals.h; unless ignored
+    // from the start, as under nohup) drops the unfinished file and ends the
+    // process with status 128 + signal number; SIGXFSZ and SIGPIPE are
+    // ignored, so that a file-size limit shows as a write error and a
+    // closed pipe on stdout does not kill the rip.
     static void installSignalCleanup();
 
 private:
     platform::Status writeFailure(const platform::Status &failed);
+    platform::Status targetFault(platform::TargetFault fault) const;
     QString shownFolder() const;
 
     QString m_hostPath;

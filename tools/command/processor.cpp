@@ -3,6 +3,7 @@
 #include "tools/command/batchfile.h"
 #include "platform/commandline.h"
 #include "platform/spawn.h"
+#include "platform/stopsignals.h"
 #include "platform/currentfolder.h"
 #include "tools/command/programsearch.h"
 #include "tools/command/visibletext.h"
@@ -42,25 +43,6 @@ void writeLine(FILE *stream, const QByteArray &bytes)
     std::fputc('\n', stream);
     std::fflush(stream);
 }
-
-// Blocks SIGINT for the life of the object.
-class InterruptsHeld
-{
-public:
-    InterruptsHeld()
-    {
-        sigset_t interrupt;
-        sigemptyset(&interrupt);
-        sigaddset(&interrupt, SIGINT);
-        sigprocmask(SIG_BLOCK, &interrupt, &m_previous);
-    }
-    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
-    InterruptsHeld(const InterruptsHeld &) = delete;
-    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
-
-private:
-    sigset_t m_previous;
-};
 
 } // namespace
 
@@ -201,7 +183,7 @@ void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArra
         // A CTRL-C that comes while the program is being started reaches only
         // us, as the program is not there yet: it is held back until the start
         // is over and then passed on.
-        const InterruptsHeld held;
+        const platform::SignalsHeld held({SIGINT});
         if (g_interrupted) {
             m_stopped = true;
             return;

@@ -3,6 +3,7 @@
 #include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/mp3encoder.h"
 #include "tools/l3enc/wavheader.h"
+#include "platform/dospath.h"
 #include "platform/wholefile.h"
 
 #include <QDir>
@@ -42,22 +43,28 @@ platform::Status checkInput(const EncodeRequest &request)
 platform::Status checkOutput(const EncodeRequest &request)
 {
     const QFileInfo info(request.outputPath);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.exists())
+    switch (platform::WholeFile::checkTarget(request.outputPath, platform::WholeFile::Replace::Target)) {
+    case platform::TargetFault::None:
+    case platform::TargetFault::Exists: // an MP3 file is always replaced
+        break;
+    case platform::TargetFault::FolderMissing:
         return failure(request.outputName,
                        QStringLiteral("cannot be written: the folder %1 does not exist").arg(info.absolutePath()));
-    if (!folder.isDir())
+    case platform::TargetFault::FolderNotAFolder:
         return failure(request.outputName,
                        QStringLiteral("cannot be written: %1 is a file, not a folder").arg(info.absolutePath()));
-    if (info.isDir())
+    case platform::TargetFault::IsAFolder:
         return failure(request.outputName, QStringLiteral("is a folder; name the MP3 file to write"));
+    case platform::TargetFault::UnfitName:
+        return failure(request.outputName, QStringLiteral("cannot be written: the name %1 cannot stand in a DOS path (%2)")
+                                               .arg(info.fileName(), platform::unfitNameReason(info.fileName())));
+    case platform::TargetFault::NotAnOrdinaryFile:
+        return failure(request.outputName,
+                       QStringLiteral("is not an ordinary file (a device or a pipe); name the MP3 file to write"));
+    }
     if (info.exists()) {
         if (info.canonicalFilePath() == QFileInfo(request.inputPath).canonicalFilePath())
             return failure(request.outputName, QStringLiteral("is the input file itself; name another MP3 file"));
-        // Renaming the finished file over a device or a pipe would replace it.
-        if (!info.isFile())
-            return failure(request.outputName,
-                           QStringLiteral("is not an ordinary file (a device or a pipe); name the MP3 file to write"));
         if (!info.isWritable())
             return failure(request.outputName, QStringLiteral("is read-only; it is left as it is"));
     }
@@ -122,7 +129,7 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
         return failure(request.inputName, ok.error());
 
     // An MP3 file that is a link stays one, as with any editor's save.
-    platform::WholeFile out(platform::fileBehindLink(request.outputPath));
+    platform::WholeFile out(request.outputPath);
     const auto writeFailure = [&](const platform::Status &failed) {
         return failure(request.outputName, QStringLiteral("cannot be written (%1)").arg(failed.error()));
     };

@@ -302,10 +302,7 @@ void TestCddaParts::outputAppearsOnlyOnCommit()
     OutputFile file(target, QStringLiteral("c:\\tmpfil1.wav"), false);
     QVERIFY(file.open());
     QVERIFY(file.write("abc", 3));
-    QVERIFY(!QFileInfo::exists(target));
-    const QFileInfo temp(file.temporaryPath());
-    QCOMPARE(temp.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
-    QVERIFY(temp.fileName().startsWith(u'.')); // hidden from DOS look-ups and sweeps
+    QCOMPARE(entries(dir.path()), QStringList()); // the unfinished file has no name
     QVERIFY(file.write("def", 3));
     QVERIFY(file.commit());
     QCOMPARE(readAll(target), QByteArray("abcdef"));
