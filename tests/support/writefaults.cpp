@@ -1,0 +1,224 @@
+#include "tests/support/writefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace writefaults {
+
+namespace {
+
+// The capabilities that let root create, remove or rename entries in a
+// folder whatever its mode says. All are below 32: they sit in the first
+// word of each set.
+constexpr int kModeOverrides[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+constexpr __u32 overrideMask()
+{
+    __u32 mask = 0;
+    for (const int cap : kModeOverrides)
+        mask |= CAP_TO_MASK(cap);
+    return mask;
+}
+
+struct Capabilities
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+
+    bool get() { return ::syscall(SYS_capget, &header, data) == 0; }
+    bool set() { return ::syscall(SYS_capset, &header, data) == 0; }
+    bool has(int cap) const { return (data[CAP_TO_INDEX(cap)].effective & CAP_TO_MASK(cap)) != 0; }
+    bool anyOverride() const { return ((data[0].effective | data[0].permitted) & overrideMask()) != 0; }
+};
+
+bool inBoundingSet(int cap)
+{
+    return ::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1;
+}
+
+// Whether a program started from here would have the overrides: root gets
+// the bounding set on exec, a user only what it holds already.
+bool overridesReachExec(const Capabilities &caps)
+{
+    if (caps.anyOverride())
+        return true;
+    if (::geteuid() != 0)
+        return false;
+    for (const int cap : kModeOverrides) {
+        if (inBoundingSet(cap))
+            return true;
+    }
+    return false;
+}
+
+// Removes the overrides from this thread's sets; async-signal-safe.
+bool dropFromThread(Capabilities &caps)
+{
+    caps.data[0].effective &= ~overrideMask();
+    caps.data[0].permitted &= ~overrideMask();
+    caps.data[0].inheritable &= ~overrideMask();
+    return caps.set();
+}
+
+void sayAndExit(const char *what)
+{
+    const char *reason = std::strerror(errno); // no allocation in glibc for known errors
+    for (const char *part : {"writefaults: cannot give up the mode overrides: ", what, ": ", reason, "\n"})
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
+    ::_exit(125);
+}
+
+bool g_namespaceTried = false;
+QString g_namespaceFault;
+
+// Mounts made from now on are seen by this process and its children only,
+// and vanish with them.
+QString ownMountNamespace()
+{
+    if (g_namespaceTried)
+        return g_namespaceFault;
+    g_namespaceTried = true;
+    if (::unshare(CLONE_NEWNS) != 0)
+        g_namespaceFault = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        g_namespaceFault = QStringLiteral("making the mounts private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return g_namespaceFault;
+}
+
+} // namespace
+
+QString whyModesCannotHold()
+{
+    Capabilities caps;
+    if (!caps.get())
+        return QStringLiteral("capget failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!overridesReachExec(caps))
+        return {};
+    if (!caps.has(CAP_SETPCAP))
+        return QStringLiteral("this process may write where file modes say no (root) and, lacking CAP_SETPCAP, "
+                              "cannot give that up for a program it starts");
+    return {};
+}
+
+void dropModeOverridesForExec()
+{
+    Capabilities caps;
+    if (!caps.get())
+        sayAndExit("capget");
+    if (!overridesReachExec(caps))
+        return;
+    for (const int cap : kModeOverrides) {
+        if (inBoundingSet(cap) && ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+            sayAndExit("PR_CAPBSET_DROP");
+    }
+    // An ambient or inheritable capability would come back on exec.
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    if (!dropFromThread(caps))
+        sayAndExit("capset");
+}
+
+bool runHeldByModes(const std::function<void()> &work, QString *why)
+{
+    int error = 0;
+    std::thread worker([&] {
+        // Capabilities belong to a thread: this one gives them up alone.
+        Capabilities caps;
+        if (!caps.get() || (caps.anyOverride() && !dropFromThread(caps))) {
+            error = errno;
+            return;
+        }
+        work();
+    });
+    worker.join();
+    if (error != 0 && why)
+        *why = QStringLiteral("cannot give up the mode overrides: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return error == 0;
+}
+
+UnwritableFolder::UnwritableFolder(const QString &path)
+    : m_path(path)
+{
+    m_valid = QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0555) == 0;
+}
+
+UnwritableFolder::~UnwritableFolder()
+{
+    ::chmod(QFile::encodeName(m_path).constData(), 0755);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (::getrlimit(RLIMIT_FSIZE, &m_previous) != 0)
+        return;
+    rlimit tight = m_previous;
+    tight.rlim_cur = rlim_t(bytes);
+    m_valid = ::setrlimit(RLIMIT_FSIZE, &tight) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (m_valid)
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousHandler);
+}
+
+void limitFileSizeForExec(qint64 bytes)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        sayAndExit("RLIMIT_FSIZE");
+}
+
+SmallFileSystem::SmallFileSystem(qint64 bytes)
+{
+    if (!m_dir.isValid()) {
+        m_whyNot = QStringLiteral("no temporary folder: %1").arg(m_dir.errorString());
+        return;
+    }
+    if (const QString fault = ownMountNamespace(); !fault.isEmpty()) {
+        m_whyNot = QStringLiteral("a small file system cannot be mounted here (%1)").arg(fault);
+        return;
+    }
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData())
+        != 0) {
+        m_whyNot = QStringLiteral("a small file system cannot be mounted here (mount: %1)")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_mounted = true;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+QString runTrouble(const QProcess &process)
+{
+    if (process.error() == QProcess::FailedToStart)
+        return QStringLiteral("%1 did not start: %2").arg(process.program(), process.errorString());
+    if (process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("%1 crashed or was killed: %2").arg(process.program(), process.errorString());
+    return {};
+}
+
+} // namespace writefaults

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/resource.h>
+
+class QProcess;
+
+// Faults for tests of writes that must fail: a folder that refuses new
+// files, a file-size limit, a full file system. They work from any folder,
+// for root and for a user alike; where one cannot be set up, it says why, for
+// the test to skip with that reason.
+namespace writefaults {
+
+// Why a write into an UnwritableFolder would still succeed here, when this
+// process may write where file modes say no (root, by CAP_DAC_OVERRIDE and
+// its kin) and cannot give that up; empty when the fault can be had.
+QString whyModesCannotHold();
+
+// In a QProcess child modifier (async-signal-safe): the program run next
+// gets none of the capabilities that let root write where modes say no. It
+// keeps its uid, so it still reaches its own files and a build folder that
+// nobody else may enter. Does nothing for a user. On failure it says so on
+// stderr and ends the child with status 125.
+void dropModeOverridesForExec();
+
+// Runs work on a thread of its own that has given up, for good, the
+// capabilities that let root write where modes say no (other threads keep
+// theirs); a user's work runs as it is. False, with *why set, when they
+// could not be given up.
+bool runHeldByModes(const std::function<void()> &work, QString *why = nullptr);
+
+// A folder whose mode (0555) forbids new, removed and renamed entries, for
+// the life of the object; created when missing, writable again at its end.
+// For root it holds in a program started with dropModeOverridesForExec()
+// or in work run by runHeldByModes().
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder(const QString &path);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+
+    bool isValid() const { return m_valid; }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_valid = false;
+};
+
+// A limit on the size of the files this process writes, for the life of the
+// object, with SIGXFSZ ignored: a write past it fails with EFBIG, as a full
+// disk fails one, for anyone.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isValid() const { return m_valid; }
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_valid = false;
+};
+
+// The same in a QProcess child modifier (async-signal-safe).
+void limitFileSizeForExec(qint64 bytes);
+
+// A small file system of its own (tmpfs) that fills up: mounted for the life
+// of the object in a mount namespace private to this test process (and the
+// programs it starts), so that nothing stays mounted if the test dies. Where
+// mounting is not allowed (a user, a container without CAP_SYS_ADMIN),
+// isValid() is false and whyNot() says why.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(qint64 bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    bool isValid() const { return m_mounted; }
+    QString whyNot() const { return m_whyNot; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_whyNot;
+};
+
+// What went wrong with a finished run beyond its exit code: why it did not
+// start, or that it crashed or was killed; empty when it ran and exited.
+QString runTrouble(const QProcess &process);
+
+} // namespace writefaults
