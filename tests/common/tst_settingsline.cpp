@@ -1,6 +1,7 @@
 // The settings line format, the reader's encodings, bounds and refusals,
 // and the atomic rewrite of a settings file.
 #include "common/settingsline.h"
+#include "tests/support/writefaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void onlyOrdinaryFilesAreRead_data();
     void onlyOrdinaryFilesAreRead();
     void atomicRewrite();
+    void rewriteThatCannotHappenKeepsTheOldFile_data();
     void rewriteThatCannotHappenKeepsTheOldFile();
 };
 
@@ -329,27 +331,41 @@ void TestSettingsLine::atomicRewrite()
     QCOMPARE(file.readAll(), QByteArray("\"through the link\"\r\n"));
 }
 
+void TestSettingsLine::rewriteThatCannotHappenKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("lockedFolder"); // else a file-size limit, which fails writes as a full disk does
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file size limit") << false << "File too large";
+    QTest::newRow("folder refuses new files") << true << "Permission denied";
+}
+
 void TestSettingsLine::rewriteThatCannotHappenKeepsTheOldFile()
 {
-    // A full disk, as the file-size limit makes it: every write past a few
-    // bytes fails. The writer must say so, naming the file, and leave the
-    // old content in place.
+    // The writer must say so, naming the file and the system's reason, and
+    // leave the old content in place.
+    QFETCH(bool, lockedFolder);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.cfg"));
     QVERIFY(settings::writeFileAtomically(path, "\"old\"\r\n"));
 
-    struct rlimit previous {};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &previous) == 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tight = previous;
-    tight.rlim_cur = 4;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
-    const auto status = settings::writeFileAtomically(path, QByteArray(4096, 'x'));
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    platform::Status status = platform::success();
+    const auto rewrite = [&] { status = settings::writeFileAtomically(path, QByteArray(4096, 'x')); };
+    if (lockedFolder) {
+        const writefaults::UnwritableFolder locked(dir.path());
+        QVERIFY(locked.isValid());
+        QString why;
+        if (!writefaults::runHeldByModes(rewrite, &why))
+            QSKIP(qPrintable(why));
+    } else {
+        const writefaults::FileSizeLimit limit(4);
+        QVERIFY(limit.isValid());
+        rewrite();
+    }
 
     QVERIFY(!status);
     QVERIFY2(status.error().contains(path), qPrintable(status.error()));
+    QVERIFY2(status.error().contains(reason), qPrintable(status.error()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\"old\"\r\n"));

@@ -2,12 +2,12 @@
 #include "common/settingsfiles.h"
 #include "main/tempfiles.h"
 #include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QProcess>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -53,7 +53,6 @@ void TestTempFiles::init()
 
 void TestTempFiles::cleanup()
 {
-    QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_home.reset();
 }
 
@@ -173,28 +172,25 @@ void TestTempFiles::sweepOfAbsentOrEmptyFolder()
 
 void TestTempFiles::sweepReportsWhatItCannotDelete()
 {
-    // tmpfil1.wav cannot be deleted (immutable for root, whom permission
-    // bits do not stop; in a read-only folder for anyone else). The sweep
-    // names it and still deletes the others.
+    // The folder refuses removals (to root too, who runs the sweep without
+    // the capabilities that override file modes). The sweep names every
+    // file it cannot delete, not just the first, and deletes nothing else.
     const QString stuck = m_home->writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "x");
-    const QString free = m_home->writeFile(QStringLiteral("windows/temp/tmpfil2.wav"), "x");
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0)
-            QSKIP("chattr +i is not available on this file system");
-    } else {
-        QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::ExeOwner);
-    }
-    const auto status = sweepTempWavs(QStringLiteral("c:\\windows\\temp"));
-    if (root)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
+    const QString other = m_home->writeFile(QStringLiteral("windows/temp/tmpfil2.wav"), "x");
+    const QString kept = m_home->writeFile(QStringLiteral("windows/temp/other.wav"), "x");
+    const writefaults::UnwritableFolder locked(tempFolder());
+    QVERIFY(locked.isValid());
+    platform::Status status = platform::success();
+    QString why;
+    if (!writefaults::runHeldByModes([&] { status = sweepTempWavs(QStringLiteral("c:\\windows\\temp")); }, &why))
+        QSKIP(qPrintable(why));
 
     QVERIFY(!status);
     QVERIFY2(status.error().contains(QStringLiteral("c:\\windows\\temp\\tmpfil1.wav")), qPrintable(status.error()));
-    if (root) {
-        QVERIFY(!status.error().contains(QStringLiteral("tmpfil2.wav")));
-        QVERIFY(!QFileInfo::exists(free));
-    }
+    QVERIFY2(status.error().contains(QStringLiteral("c:\\windows\\temp\\tmpfil2.wav")), qPrintable(status.error()));
+    QVERIFY(!status.error().contains(QStringLiteral("other.wav")));
+    for (const QString &file : {stuck, other, kept})
+        QVERIFY(QFileInfo::exists(file));
 }
 
 QTEST_GUILESS_MAIN(TestTempFiles)

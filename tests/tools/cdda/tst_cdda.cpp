@@ -7,6 +7,7 @@
 #include "tools/cdda/cddaoptions.h"
 #include "tools/mkcdimage/cdimage.h"
 #include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QtTest>
 
 #include <csignal>
+
+#include <fcntl.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +32,7 @@ struct Run
     int exitCode = -1;
     QString out;
     QString err;
+    QString trouble; // why it did not start, or that it crashed
 };
 
 QStringList words(const QString &line)
@@ -83,8 +87,8 @@ private slots:
     void stoppedRipLeavesNothing_data();
     void stoppedRipLeavesNothing();
     void ignoredHangUpLetsTheRipEnd();
-    void fileSizeLimitLeavesNothing();
-    void fullDiskLeavesNothing();
+    void failedWriteLeavesNothing_data();
+    void failedWriteLeavesNothing();
     void damagedImages_data();
     void damagedImages();
     void imageCutDuringRip_data();
@@ -105,7 +109,8 @@ private:
         if (!p.waitForFinished(60000))
             p.kill();
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError()),
+                writefaults::runTrouble(p)};
     }
     QString tool() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/cdda.exe"); }
     // d: becomes one track of 8 minutes, long enough to signal a rip under way.
@@ -331,8 +336,11 @@ void TestCdda::refusals_data()
     QTest::newRow("output folder missing") << "/T 1 /W /O /F c:\\windows\\nowhere\\tmpfil1.wav" << "" << 3
                                            << "cdda: the folder c:\\windows\\nowhere does not exist "
                                               "(for c:\\windows\\nowhere\\tmpfil1.wav)";
-    QTest::newRow("output folder not writable") << "/T 1 /W /O /F %locked%\\tmpfil1.wav" << "locked" << 3
-                                                << "cdda: cannot write in the folder %locked%: Permission denied";
+    QTest::newRow("output folder not writable") << "/T 1 /W /O /F c:\\windows\\locked\\tmpfil1.wav" << "locked" << 3
+                                                << "cdda: cannot write in the folder c:\\windows\\locked: Permission denied";
+    QTest::newRow("output name unfit for DOS") << "/T 1 /W /O /F c:\\windows\\temp\\a\"b.wav" << "" << 3
+                                               << "cdda: cannot write c:\\windows\\temp\\a\"b.wav: the name a\"b.wav "
+                                                  "cannot stand in a DOS path (it holds a double quote)";
     QTest::newRow("output is a folder") << "/T 1 /W /O /F c:\\windows\\temp" << "" << 3
                                         << "cdda: c:\\windows\\temp is a folder, not a file";
     QTest::newRow("output on the CD-ROM drive") << "/T 1 /W /O /F d:\\tmpfil1.wav" << "" << 3
@@ -350,41 +358,34 @@ void TestCdda::refusals()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
 
-    QString locked;
     if (setup == QStringLiteral("no drive")) {
         m_home.removeDrive(u'd');
         m_home.removeDrive(u'e');
     } else if (setup == QStringLiteral("no disc")) {
         m_home.writeFile(QStringLiteral("windows/garbage.cue"), "TRACK banana\n");
         m_home.setDrive(u'd', m_home.driveC() + QStringLiteral("/windows/garbage.cue"));
-    } else if (setup == QStringLiteral("locked")) {
-        if (::geteuid() != 0) {
-            locked = QStringLiteral("c:\\windows\\locked");
-            QDir(m_home.driveC()).mkpath(QStringLiteral("windows/locked"));
-            QFile::setPermissions(m_home.driveC() + QStringLiteral("/windows/locked"),
-                                  QFile::ReadOwner | QFile::ExeOwner);
-        } else {
-            // Permissions do not stop root; sysfs refuses new files to anyone.
-            QFile probe(QStringLiteral("/sys/cdda-probe"));
-            if (probe.open(QIODevice::WriteOnly))
-                QSKIP("no folder here refuses new files to root");
-            locked = QStringLiteral("/sys");
-        }
-        line.replace(QStringLiteral("%locked%\\"), locked + (locked.startsWith(u'/') ? u'/' : u'\\'));
-        message.replace(QStringLiteral("%locked%"), locked);
+    }
+    // A folder that refuses new files, to root too: the rip runs without the
+    // capabilities that override file modes.
+    std::unique_ptr<writefaults::UnwritableFolder> locked;
+    std::function<void()> childSetup;
+    if (setup == QStringLiteral("locked")) {
+        if (const QString why = writefaults::whyModesCannotHold(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        locked = std::make_unique<writefaults::UnwritableFolder>(m_home.driveC() + QStringLiteral("/windows/locked"));
+        QVERIFY(locked->isValid());
+        childSetup = [] { writefaults::dropModeOverridesForExec(); };
     }
 
-    const Run r = run(words(line));
-    if (setup == QStringLiteral("locked") && !locked.startsWith(u'/'))
-        QFile::setPermissions(m_home.driveC() + QStringLiteral("/windows/locked"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Run r = run(words(line), {}, childSetup);
+    QVERIFY2(r.trouble.isEmpty(), qPrintable(r.trouble));
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
     QVERIFY2(r.err.endsWith(u'\n') && r.err.count(u'\n') == 1, qPrintable(r.err)); // one line
     QCOMPARE(entries(tempFolder()), QStringList());
-    if (setup == QStringLiteral("locked") && !locked.startsWith(u'/'))
-        QCOMPARE(entries(m_home.driveC() + QStringLiteral("/windows/locked")), QStringList());
+    if (locked)
+        QCOMPARE(entries(locked->path()), QStringList());
     QVERIFY(QDir(m_home.driveC()).entryList({QStringLiteral("TRACK*")}, QDir::Files).isEmpty());
 }
 
@@ -394,11 +395,21 @@ void TestCdda::stoppedRipLeavesNothing_data()
     QTest::newRow("CTRL-C") << int(SIGINT);
     QTest::newRow("terminated") << int(SIGTERM);
     QTest::newRow("window closed") << int(SIGHUP);
+    QTest::newRow("CTRL-\\") << int(SIGQUIT);
+    QTest::newRow("kill -USR1") << int(SIGUSR1);
+    QTest::newRow("kill -ALRM") << int(SIGALRM);
+    QTest::newRow("kill -KILL") << int(SIGKILL); // no handler runs: the unfinished file has no name
 }
 
 void TestCdda::stoppedRipLeavesNothing()
 {
     QFETCH(int, signal);
+    if (signal == SIGKILL) {
+        const int probe = ::open(QFile::encodeName(tempFolder()).constData(), O_TMPFILE | O_WRONLY, 0600);
+        if (probe < 0)
+            QSKIP("the temporary folder's file system keeps no nameless files: a killed rip leaves its hidden one");
+        ::close(probe);
+    }
     useLongDisc();
     QProcess p;
     p.setWorkingDirectory(m_home.driveC());
@@ -408,9 +419,13 @@ void TestCdda::stoppedRipLeavesNothing()
     ::kill(pid_t(p.processId()), signal);
     QVERIFY(p.waitForFinished(10000));
 
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 128 + signal);
-    QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("cdda: stopped; no file written")));
+    if (signal == SIGKILL) {
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 128 + signal);
+        QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("cdda: stopped; no file written")));
+    }
     QCOMPARE(entries(tempFolder()), QStringList());
 }
 
@@ -431,37 +446,35 @@ void TestCdda::ignoredHangUpLetsTheRipEnd()
     QVERIFY(readAll(tempFolder() + QStringLiteral("/tmpfil1.wav")) == cdda::wavHeader(quint32(audio.size())) + audio);
 }
 
-void TestCdda::fileSizeLimitLeavesNothing()
+void TestCdda::failedWriteLeavesNothing_data()
 {
-    // A file-size limit fails a write as a full disk does, without privileges.
-    const Run r = run(words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")), {}, [] {
-        rlimit limit{100000, 100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    QCOMPARE(r.exitCode, 3);
-    QVERIFY2(r.err.endsWith(QStringLiteral("cdda: cannot write c:\\windows\\temp\\tmpfil1.wav: File too large\n")),
-             qPrintable(r.err));
-    QCOMPARE(entries(tempFolder()), QStringList());
+    QTest::addColumn<bool>("fullDisk"); // else a file-size limit
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file size limit") << false << "File too large";
+    QTest::newRow("full disk") << true << "No space left on device";
 }
 
-void TestCdda::fullDiskLeavesNothing()
+void TestCdda::failedWriteLeavesNothing()
 {
-    if (::geteuid() != 0)
-        QSKIP("mounting a small tmpfs needs root");
-    QTemporaryDir mountPoint;
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
-    if (!mount.waitForFinished() || mount.exitCode() != 0)
-        QSKIP("cannot mount a tmpfs here");
-    const Run r = run({QStringLiteral("/T"), QStringLiteral("1"), QStringLiteral("/W"), QStringLiteral("/F"),
-                       mountPoint.path() + QStringLiteral("/tmpfil1.wav")});
-    const QStringList left = entries(mountPoint.path());
-    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint.path()});
-
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    std::unique_ptr<writefaults::SmallFileSystem> small;
+    QString folder = tempFolder();
+    std::function<void()> childSetup = [] { writefaults::limitFileSizeForExec(100000); };
+    if (fullDisk) {
+        small = std::make_unique<writefaults::SmallFileSystem>(64 * 1024);
+        if (!small->isValid())
+            QSKIP(qPrintable(small->whyNot()));
+        folder = small->path();
+        childSetup = {};
+    }
+    const QString target = folder + QStringLiteral("/tmpfil1.wav");
+    const Run r = run({QStringLiteral("/T"), QStringLiteral("1"), QStringLiteral("/W"), QStringLiteral("/F"), target}, {},
+                      childSetup);
+    QVERIFY2(r.trouble.isEmpty(), qPrintable(r.trouble));
     QCOMPARE(r.exitCode, 3);
-    QVERIFY2(r.err.endsWith(QStringLiteral(": No space left on device\n")), qPrintable(r.err));
-    QCOMPARE(left, QStringList());
+    QVERIFY2(r.err.endsWith(QStringLiteral("cdda: cannot write %1: %2\n").arg(target, reason)), qPrintable(r.err));
+    QCOMPARE(entries(folder), QStringList());
 }
 
 // The disc of the damaged-image cases: 5, 3 and 2 seconds of audio.

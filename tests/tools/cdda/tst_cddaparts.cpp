@@ -4,6 +4,7 @@
 #include "tools/cdda/cddaformat.h"
 #include "tools/cdda/cddaoptions.h"
 #include "tools/cdda/outputfile.h"
+#include "tests/support/writefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace cdda;
@@ -75,8 +73,10 @@ private slots:
     void outputDiscardedLeavesNothing();
     void outputRefusals_data();
     void outputRefusals();
+    void outputReplacesWithO_data();
     void outputReplacesWithO();
     void outputDoesNotReplaceAFileThatAppeared();
+    void outputWriteErrorRemovesTemp_data();
     void outputWriteErrorRemovesTemp();
 };
 
@@ -347,6 +347,13 @@ void TestCddaParts::outputRefusals_data()
     QTest::newRow("a folder") << "sub" << "c:\\temp\\sub" << true << "cdda: c:\\temp\\sub is a folder, not a file";
     QTest::newRow("folder is a file") << "old.wav/x.wav" << "/t/old.wav/x.wav" << false
                                       << "cdda: /t/old.wav is not a folder (for /t/old.wav/x.wav)";
+    QTest::newRow("a pipe") << "pipe.wav" << "c:\\temp\\pipe.wav" << true
+                            << "cdda: c:\\temp\\pipe.wav is not an ordinary file; cdda replaces only files";
+    QTest::newRow("a link, without /O") << "link.wav" << "c:\\temp\\link.wav" << false
+                                        << "cdda: c:\\temp\\link.wav already exists; add /O to replace it";
+    QTest::newRow("name unfit for DOS") << "a\x01b.wav" << "/t/a\x01b.wav" << true
+                                        << "cdda: cannot write /t/a\x01b.wav: the name a\x01b.wav cannot stand in a "
+                                           "DOS path (it holds a control character)";
 }
 
 void TestCddaParts::outputRefusals()
@@ -361,30 +368,47 @@ void TestCddaParts::outputRefusals()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("keep");
     old.close();
+    QVERIFY(QFile::link(old.fileName(), dir.filePath(QStringLiteral("link.wav"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.wav"))).constData(), 0600), 0);
+    const QStringList before = entries(dir.path());
 
     OutputFile file(dir.filePath(relativePath), shownName, replace);
     const platform::Status opened = file.open();
     QVERIFY(!opened);
     QCOMPARE(opened.error(), message);
-    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("old.wav"), QStringLiteral("sub")}));
+    QCOMPARE(entries(dir.path()), before);
     QCOMPARE(readAll(dir.filePath(QStringLiteral("old.wav"))), QByteArray("keep"));
+    QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("pipe.wav"))).isFile()); // still the pipe
+}
+
+void TestCddaParts::outputReplacesWithO_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("a file") << false;
+    QTest::newRow("a link: the file behind it, the link stays") << true;
 }
 
 void TestCddaParts::outputReplacesWithO()
 {
+    QFETCH(bool, throughLink);
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("t.wav"));
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old contents");
-    old.close();
+    const QString old = dir.filePath(QStringLiteral("old.wav"));
+    const QString target = throughLink ? dir.filePath(QStringLiteral("t.wav")) : old;
+    QFile oldFile(old);
+    QVERIFY(oldFile.open(QIODevice::WriteOnly));
+    oldFile.write("old contents");
+    oldFile.close();
+    if (throughLink)
+        QVERIFY(QFile::link(old, target));
+    const QStringList before = entries(dir.path());
     OutputFile file(target, QStringLiteral("t.wav"), true);
     QVERIFY(file.open());
     QCOMPARE(readAll(target), QByteArray("old contents")); // untouched until complete
     QVERIFY(file.write("new", 3));
     QVERIFY(file.commit());
-    QCOMPARE(readAll(target), QByteArray("new"));
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("t.wav")});
+    QCOMPARE(readAll(old), QByteArray("new"));
+    QCOMPARE(QFileInfo(target).isSymLink(), throughLink);
+    QCOMPARE(entries(dir.path()), before);
 }
 
 void TestCddaParts::outputDoesNotReplaceAFileThatAppeared()
@@ -405,29 +429,42 @@ void TestCddaParts::outputDoesNotReplaceAFileThatAppeared()
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("t.wav")});
 }
 
+void TestCddaParts::outputWriteErrorRemovesTemp_data()
+{
+    QTest::addColumn<bool>("lockedFolder"); // else a file-size limit, which fails a write as a full disk does
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file size limit") << false << "cdda: cannot write c:\\big.wav: File too large";
+    QTest::newRow("folder refuses new files") << true << "cdda: cannot write in the folder c:\\: Permission denied";
+}
+
 void TestCddaParts::outputWriteErrorRemovesTemp()
 {
-    // A file-size limit fails the write as a full disk does.
+    QFETCH(bool, lockedFolder);
+    QFETCH(QString, message);
     QTemporaryDir dir;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 100000;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-
-    OutputFile file(dir.filePath(QStringLiteral("big.wav")), QStringLiteral("c:\\big.wav"), false);
-    platform::Status status = file.open();
-    const QByteArray sector(2352, 'a');
-    for (int i = 0; status && i < 200; ++i)
-        status = file.write(sector.constData(), sector.size());
-    if (status)
-        status = file.commit();
-
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    platform::Status status = platform::success();
+    const auto rip = [&] {
+        OutputFile file(dir.filePath(QStringLiteral("big.wav")), QStringLiteral("c:\\big.wav"), false);
+        status = file.open();
+        const QByteArray sector(2352, 'a');
+        for (int i = 0; status && i < 200; ++i)
+            status = file.write(sector.constData(), sector.size());
+        if (status)
+            status = file.commit();
+    };
+    if (lockedFolder) {
+        const writefaults::UnwritableFolder locked(dir.path());
+        QVERIFY(locked.isValid());
+        QString why;
+        if (!writefaults::runHeldByModes(rip, &why))
+            QSKIP(qPrintable(why));
+    } else {
+        const writefaults::FileSizeLimit limit(100000);
+        QVERIFY(limit.isValid());
+        rip();
+    }
     QVERIFY(!status);
-    QCOMPARE(status.error(), QStringLiteral("cdda: cannot write c:\\big.wav: File too large"));
+    QCOMPARE(status.error(), message);
     QCOMPARE(entries(dir.path()), QStringList());
 }
 

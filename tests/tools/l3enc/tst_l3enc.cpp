@@ -3,6 +3,7 @@
 // and DOS path names.
 #include "tests/tools/l3enc/mp3frames.h"
 #include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
 #include "tests/tools/l3enc/wavfixtures.h"
 #include "tools/l3enc/wavheader.h"
 
@@ -19,7 +20,6 @@
 
 #include <csignal>
 #include <cmath>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +34,7 @@ struct Run
     bool crashed = false;
     QString out;
     QString err;
+    QString trouble; // why it did not start, or that it crashed
 };
 
 QString l3encPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/l3enc.exe"); }
@@ -52,6 +53,7 @@ Run finish(QProcess &process)
     if (!process.waitForFinished(120000))
         process.kill();
     run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.trouble = writefaults::runTrouble(process);
     run.exitCode = process.exitCode();
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
@@ -150,6 +152,7 @@ private Q_SLOTS:
     void refusesBadInput();
     void refusesBadOutput_data();
     void refusesBadOutput();
+    void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void stopsOnSignal_data();
     void stopsOnSignal();
@@ -404,14 +407,18 @@ void TestL3enc::refusesBadOutput_data()
 {
     QTest::addColumn<QString>("output"); // within the test's folder
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<bool>("permissions"); // root writes where they say no: run as nobody
+    QTest::addColumn<bool>("modesHold"); // the row needs a write refused by file modes, also to root
 
     QTest::newRow("folder missing") << "no such folder/out.mp3" << "cannot be written: the folder %1/no such folder does not exist" << false;
     QTest::newRow("folder is a file") << "file.txt/out.mp3" << "cannot be written: %1/file.txt is a file, not a folder" << false;
     QTest::newRow("output is a folder") << "mp3" << "is a folder; name the MP3 file to write" << false;
     QTest::newRow("output is the input") << "in.wav" << "is the input file itself" << false;
     QTest::newRow("output is a pipe") << "fifo.mp3" << "is not an ordinary file" << false;
-    QTest::newRow("folder read-only") << "locked/out.mp3" << "cannot be written (" << true;
+    QTest::newRow("name unfit for DOS") << "a\"b.mp3"
+                                        << "cannot be written: the name a\"b.mp3 cannot stand in a DOS path "
+                                           "(it holds a double quote)"
+                                        << false;
+    QTest::newRow("folder read-only") << "locked/out.mp3" << "cannot be written (Permission denied)" << true;
     QTest::newRow("file read-only") << "readonly.mp3" << "is read-only; it is left as it is" << true;
 }
 
@@ -419,14 +426,16 @@ void TestL3enc::refusesBadOutput()
 {
     QFETCH(QString, output);
     QFETCH(QString, fault);
-    QFETCH(bool, permissions);
+    QFETCH(bool, modesHold);
+    if (const QString why = writefaults::whyModesCannotHold(); modesHold && !why.isEmpty())
+        QSKIP(qPrintable(why));
 
     const QByteArray wav = toneWav(2, 44100, 16, 4410);
     QVERIFY(writeFile(path("in.wav"), wav));
     QVERIFY(writeFile(path("file.txt"), "text"));
     QVERIFY(QDir(m_dir->path()).mkdir("mp3"));
-    QVERIFY(QDir(m_dir->path()).mkdir("locked"));
-    QVERIFY(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    const writefaults::UnwritableFolder locked(path("locked"));
+    QVERIFY(locked.isValid());
     QVERIFY(writeFile(path("readonly.mp3"), oldMp3));
     QVERIFY(QFile::setPermissions(path("readonly.mp3"), QFile::ReadOwner));
     QCOMPARE(::mkfifo(qPrintable(path("fifo.mp3")), 0600), 0);
@@ -434,19 +443,11 @@ void TestL3enc::refusesBadOutput()
 
     QProcess process;
     setUp(process, {path("in.wav"), path(output)}, {});
-    if (permissions && geteuid() == 0) {
-        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                         | QFile::ReadOther | QFile::ExeOther));
-        process.setChildProcessModifier([] {
-            const gid_t nobody = 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
-                _exit(99);
-        });
-    }
+    if (modesHold)
+        process.setChildProcessModifier([] { writefaults::dropModeOverridesForExec(); });
     process.start();
     const Run run = finish(process);
-    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!run.crashed);
+    QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(isOneLineAbout(run.err, path(output)), qPrintable(run.err));
     QVERIFY2(run.err.contains(fault.replace(QStringLiteral("%1"), m_dir->path())), qPrintable(run.err));
@@ -457,25 +458,45 @@ void TestL3enc::refusesBadOutput()
     QVERIFY(!QFileInfo(path("fifo.mp3")).isFile()); // still the pipe
 }
 
-// A full disk, as a file size limit: the write fails half way.
+// A write that fails half way: the old MP3 file stays, nothing else is left,
+// and the message gives the system's reason.
+void TestL3enc::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else a file-size limit
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file size limit") << false << "cannot be written (File too large)";
+    QTest::newRow("full disk") << true << "cannot be written (No space left on device)";
+}
+
 void TestL3enc::failedWriteKeepsTheOldFile()
 {
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    std::unique_ptr<writefaults::SmallFileSystem> small;
+    QString folder = m_dir->path();
+    if (fullDisk) {
+        small = std::make_unique<writefaults::SmallFileSystem>(64 * 1024);
+        if (!small->isValid())
+            QSKIP(qPrintable(small->whyNot()));
+        folder = small->path();
+    }
+    const QString out = folder + QStringLiteral("/out.mp3");
     QVERIFY(writeFile(path("in.wav"), toneWav(2, 44100, 16, 10 * 44100)));
-    QVERIFY(writeFile(path("out.mp3"), oldMp3));
+    QVERIFY(writeFile(out, oldMp3));
     QProcess process;
-    setUp(process, {path("in.wav"), path("out.mp3"), "-br", "128000"}, {});
-    process.setChildProcessModifier([] {
-        const rlimit limit{64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    setUp(process, {path("in.wav"), out, "-br", "128000"}, {});
+    if (!fullDisk)
+        process.setChildProcessModifier([] { writefaults::limitFileSizeForExec(64 * 1024); });
     process.start();
     const Run run = finish(process);
-    QVERIFY(!run.crashed);
+    QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(isOneLineAbout(run.err, path("out.mp3")), qPrintable(run.err));
-    QVERIFY2(run.err.contains(QLatin1String("cannot be written (File too large)")), qPrintable(run.err));
-    QCOMPARE(readFile(path("out.mp3")), oldMp3);
-    QCOMPARE(filesIn(m_dir->path()), (QStringList{"in.wav", "out.mp3"}));
+    QVERIFY2(isOneLineAbout(run.err, out), qPrintable(run.err));
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(readFile(out), oldMp3);
+    if (fullDisk)
+        QCOMPARE(filesIn(folder), (QStringList{"out.mp3"}));
+    QCOMPARE(filesIn(m_dir->path()), (fullDisk ? QStringList{"in.wav"} : QStringList{"in.wav", "out.mp3"}));
 }
 
 void TestL3enc::stopsOnSignal_data()
