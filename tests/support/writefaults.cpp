@@ -125,9 +125,12 @@ void dropModeOverridesForExec()
         if (inBoundingSet(cap) && ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
             sayAndExit("PR_CAPBSET_DROP");
     }
-    // An ambient or inheritable capability would come back on exec.
+    // An ambient or inheritable capability would come back on exec. The
+    // effective ones stay until then: the exec itself may need them, to
+    // reach a build folder that nobody else may enter.
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-    if (!dropFromThread(caps))
+    caps.data[0].inheritable &= ~overrideMask();
+    if (!caps.set())
         sayAndExit("capset");
 }
 
@@ -192,7 +195,8 @@ SmallFileSystem::SmallFileSystem(qint64 bytes)
         return;
     }
     if (const QString fault = ownMountNamespace(); !fault.isEmpty()) {
-        m_whyNot = QStringLiteral("a small file system cannot be mounted here (%1)").arg(fault);
+        m_whyNot = QStringLiteral("a small file system cannot be mounted here (%1); that needs root or CAP_SYS_ADMIN")
+                       .arg(fault);
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
