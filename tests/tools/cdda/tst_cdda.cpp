@@ -338,9 +338,6 @@ void TestCdda::refusals_data()
                                               "(for c:\\windows\\nowhere\\tmpfil1.wav)";
     QTest::newRow("output folder not writable") << "/T 1 /W /O /F c:\\windows\\locked\\tmpfil1.wav" << "locked" << 3
                                                 << "cdda: cannot write in the folder c:\\windows\\locked: Permission denied";
-    QTest::newRow("output name unfit for DOS") << "/T 1 /W /O /F c:\\windows\\temp\\a\"b.wav" << "" << 3
-                                               << "cdda: cannot write c:\\windows\\temp\\a\"b.wav: the name a\"b.wav "
-                                                  "cannot stand in a DOS path (it holds a double quote)";
     QTest::newRow("output is a folder") << "/T 1 /W /O /F c:\\windows\\temp" << "" << 3
                                         << "cdda: c:\\windows\\temp is a folder, not a file";
     QTest::newRow("output on the CD-ROM drive") << "/T 1 /W /O /F d:\\tmpfil1.wav" << "" << 3

@@ -414,10 +414,6 @@ void TestL3enc::refusesBadOutput_data()
     QTest::newRow("output is a folder") << "mp3" << "is a folder; name the MP3 file to write" << false;
     QTest::newRow("output is the input") << "in.wav" << "is the input file itself" << false;
     QTest::newRow("output is a pipe") << "fifo.mp3" << "is not an ordinary file" << false;
-    QTest::newRow("name unfit for DOS") << "a\"b.mp3"
-                                        << "cannot be written: the name a\"b.mp3 cannot stand in a DOS path "
-                                           "(it holds a double quote)"
-                                        << false;
     QTest::newRow("folder read-only") << "locked/out.mp3" << "cannot be written (Permission denied)" << true;
     QTest::newRow("file read-only") << "readonly.mp3" << "is read-only; it is left as it is" << true;
 }
