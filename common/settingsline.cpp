@@ -1,5 +1,6 @@
 #include "common/settingsline.h"
 
+#include "platform/visibletext.h"
 #include "platform/wholefile.h"
 
 #include <QDir>
@@ -29,12 +30,6 @@ bool fitsInt64(double v)
 {
     // 2^63 is exact as a double; every double below it converts.
     return v >= -9223372036854775808.0 && v < 9223372036854775808.0;
-}
-
-bool showsInMessage(char32_t c)
-{
-    const QChar::Category category = QChar::category(c);
-    return QChar::isPrint(c) && category != QChar::Separator_Line && category != QChar::Separator_Paragraph;
 }
 
 // What a file that is there but is no ordinary file is.
@@ -126,23 +121,12 @@ std::optional<Number> parseNumber(const QString &text)
 
 QString excerpt(const QString &text)
 {
-    QString shown;
-    int characters = 0;
-    const QList<uint> codePoints = text.toUcs4();
-    for (const uint c : codePoints) {
-        if (characters == kExcerptLength) {
-            shown += QStringLiteral("...");
-            break;
-        }
-        ++characters;
-        if (showsInMessage(c))
-            shown += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
-        else if (c <= 0xff)
-            shown += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
-        else
-            shown += QStringLiteral("\\u{%1}").arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
-    }
-    return shown;
+    // Whole characters: a surrogate pair is one.
+    qsizetype cut = 0;
+    for (int characters = 0; cut < text.size() && characters < kExcerptLength; ++characters)
+        cut += text[cut].isHighSurrogate() && cut + 1 < text.size() && text[cut + 1].isLowSurrogate() ? 2 : 1;
+    const QString shown = platform::visibleText(QStringView(text).first(cut));
+    return cut < text.size() ? shown + QStringLiteral("...") : shown;
 }
 
 Reader::Reader(const QString &path)

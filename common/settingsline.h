@@ -70,8 +70,7 @@ QString formatNumber(const Number &number);
 std::optional<Number> parseNumber(const QString &text);
 
 // What a message may quote of a value read from a file: its first 40
-// characters, "..." when there are more, and every character that does not
-// show (controls, line breaks, direction marks) written as \xNN or \u{NNNN}.
+// characters, "..." when there are more, shown visibly (platform/visibletext.h).
 QString excerpt(const QString &text);
 
 // Reads a settings file line by line, only as far as the caller asks; every

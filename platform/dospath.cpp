@@ -1,6 +1,7 @@
 #include "platform/dospath.h"
 
 #include "platform/currentfolder.h"
+#include "platform/visibletext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -111,7 +112,7 @@ std::optional<QString> pathBelow(const QString &path, const QString &folder)
 Result<QString> refusedName(const QString &name, const QString &path, const QString &reason)
 {
     return Result<QString>::failure(QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: %3.")
-                                        .arg(shownName(name), shownName(path), reason));
+                                        .arg(visibleText(name), visibleText(path), reason));
 }
 
 // Refuses the first name of the list that cannot stand in a DOS path.
@@ -124,29 +125,17 @@ std::optional<Result<QString>> firstUnfitName(const QStringList &names, const QS
     return std::nullopt;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of the bytes,
-// or 0 when none starts there.
-qsizetype utf8SequenceLength(QByteArrayView bytes)
+// The refusal of an argument that is not UTF-8 text, naming the name in it
+// that is not.
+QString notUtf8(const QByteArray &argument)
 {
-    const auto byte = [&](qsizetype i) { return quint8(bytes.at(i)); };
-    const quint8 lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    const qsizetype length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                             : lead >= 0xf0 && lead <= 0xf4                                  ? 4
-                                                                                             : 0;
-    if (length == 0 || bytes.size() < length)
-        return 0;
-    for (qsizetype i = 1; i < length; ++i) {
-        if ((byte(i) & 0xc0) != 0x80)
-            return 0;
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    const quint8 second = byte(1);
-    if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) || (lead == 0xf0 && second < 0x90)
-        || (lead == 0xf4 && second > 0x8f))
-        return 0;
-    return length;
+    QByteArrayList names;
+    for (const QByteArray &name : argument.split('/'))
+        names += name.split('\\');
+    const auto bad = std::find_if(names.cbegin(), names.cend(),
+                                  [](const QByteArray &name) { return !QByteArrayView(name).isValidUtf8(); });
+    return QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: the name is not UTF-8 text.")
+        .arg(visibleText(*bad), visibleText(argument));
 }
 
 } // namespace
@@ -234,36 +223,6 @@ QString unfitNameReason(const QString &name)
     return {};
 }
 
-QString shownName(const QString &name)
-{
-    QString shown;
-    for (const QChar c : name) {
-        if (c.category() != QChar::Other_Control)
-            shown += c;
-        else if (c.unicode() < 0x80)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
-        else
-            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
-    }
-    return shown;
-}
-
-QString shownName(const QByteArray &bytes)
-{
-    QString shown;
-    QByteArrayView rest(bytes);
-    while (!rest.isEmpty()) {
-        if (const qsizetype length = utf8SequenceLength(rest); length > 0) {
-            shown += shownName(QString::fromUtf8(rest.first(length)));
-            rest = rest.sliced(length);
-        } else {
-            shown += QStringLiteral("\\x%1").arg(quint8(rest.front()), 2, 16, QChar(u'0'));
-            rest = rest.sliced(1);
-        }
-    }
-    return shown;
-}
-
 QString joinDos(const QString &folder, const QString &name)
 {
     if (folder.endsWith(u'\\'))
@@ -338,7 +297,7 @@ Result<QString> toDosPath(const QString &hostPath, const DriveTable &table)
     if (!best)
         return Result<QString>::failure(
             QStringLiteral("The folder %1 lies on no DOS drive (no link in the drive table reaches it).")
-                .arg(shownName(hostPath)));
+                .arg(visibleText(hostPath)));
     return toDosPathOn(hostPath, *best);
 }
 
@@ -347,7 +306,7 @@ Result<QString> toDosPathOn(const QString &hostPath, const Drive &drive)
     const std::optional<QString> rest = pathBelow(canonicalised(hostPath), canonicalised(drive.target));
     if (!rest)
         return Result<QString>::failure(
-            QStringLiteral("The folder %1 does not lie on drive %2:.").arg(shownName(hostPath)).arg(drive.letter));
+            QStringLiteral("The folder %1 does not lie on drive %2:.").arg(visibleText(hostPath)).arg(drive.letter));
     const QStringList names = rest->split(u'/', Qt::SkipEmptyParts);
     if (auto refused = firstUnfitName(names, hostPath))
         return *refused;
@@ -366,33 +325,23 @@ Result<QString> resolveFileArgument(const QString &argument)
     return toHostPath(argument);
 }
 
-Result<QString> resolveFileArgument(const QByteArray &argument)
+Result<QString> argumentText(QByteArrayView argument)
 {
-    if (!QByteArrayView(argument).isValidUtf8()) {
-        QByteArrayList names;
-        for (const QByteArray &name : argument.split('/'))
-            names += name.split('\\');
-        const auto bad = std::find_if(names.cbegin(), names.cend(),
-                                      [](const QByteArray &name) { return !QByteArrayView(name).isValidUtf8(); });
-        return Result<QString>::failure(
-            QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: the name is not UTF-8 text.")
-                .arg(shownName(*bad), shownName(argument)));
-    }
-    return resolveFileArgument(QString::fromUtf8(argument));
+    if (!argument.isValidUtf8())
+        return Result<QString>::failure(notUtf8(argument.toByteArray()));
+    return QString::fromUtf8(argument);
 }
 
-Result<QString> resolveFileArgument(const QString &decoded, int argc, const char *const argv[])
+Result<QStringList> programArguments(int argc, const char *const argv[])
 {
-    std::optional<QByteArray> bytes;
+    QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        const QByteArray raw(argv[i]);
-        if (QFile::decodeName(raw) != decoded)
-            continue;
-        // Of bytes that decode alike, the ones that are not UTF-8 text count.
-        if (!bytes || !QByteArrayView(raw).isValidUtf8())
-            bytes = raw;
+        const Result<QString> text = argumentText(argv[i]);
+        if (!text)
+            return Result<QStringList>::failure(text.error());
+        arguments.append(text.value());
     }
-    return resolveFileArgument(bytes.value_or(decoded.toUtf8()));
+    return arguments;
 }
 
 } // namespace platform

@@ -86,25 +86,17 @@ Result<QString> toDosPathOn(const QString &hostPath, const Drive &drive);
 // is, anything else as a DOS path. A name in it that cannot stand in a DOS
 // path is refused, in host paths too.
 Result<QString> resolveFileArgument(const QString &argument);
-// The same from the argument's bytes as they came in argv: bytes that are
-// not UTF-8 text are refused before anything is looked up.
-Result<QString> resolveFileArgument(const QByteArray &argument);
-// The same for an argument that QCoreApplication decoded from this argv:
-// decoding replaces bytes that are not UTF-8 text, so the bytes are taken
-// from argv. When arguments of different bytes decode alike, one of them is
-// not UTF-8 text, and the argument is refused rather than guessed.
-Result<QString> resolveFileArgument(const QString &decoded, int argc, const char *const argv[]);
+// The arguments of a tool (argv after the program's name) as text. A file
+// name or a switch that is not UTF-8 text cannot be decoded without losing
+// its bytes, so it is refused with a message that names it rather than
+// looked up garbled.
+Result<QStringList> programArguments(int argc, const char *const argv[]);
+// One such argument.
+Result<QString> argumentText(QByteArrayView argument);
 
 // Why a host file name cannot stand in a DOS path (backslash, double quote,
 // control character), or an empty string when it can.
 QString unfitNameReason(const QString &name);
-
-// The name as a message shows it: control characters written \xNN (\uNNNN
-// past 0x7f), so that a message never carries them to a terminal.
-QString shownName(const QString &name);
-// Bytes as a message shows them: UTF-8 text as such, every byte that is not
-// part of it written \xNN.
-QString shownName(const QByteArray &bytes);
 
 // Joins a DOS folder and a name with one backslash, also when the folder
 // already ends in one (a drive root such as c:\).

@@ -142,8 +142,8 @@ void TestSettingsLine::excerpts_data()
     QTest::newRow("short") << "fast" << "fast";
     QTest::newRow("40 characters") << QString(40, u'x') << QString(40, u'x');
     QTest::newRow("41 characters") << QString(41, u'x') << QString(40, u'x') + "...";
-    QTest::newRow("controls") << "a\tb\u0001\u007f\u0085" << "a\\x09b\\x01\\x7F\\x85";
-    QTest::newRow("line and direction marks") << "a\u2028b\u202e" << "a\\u{2028}b\\u{202E}";
+    QTest::newRow("controls") << "a\tb\u0001\u007f\u0085" << "a\tb^A^?<U+0085>";
+    QTest::newRow("line and direction marks") << "a\u2028b\u202e" << "a<U+2028>b<U+202E>";
     QTest::newRow("a character beyond 16 bits counts once")
         << QString(39, u'x') + QString::fromUtf8("\xf0\x9f\x8e\xb5") + "y"
         << QString(39, u'x') + QString::fromUtf8("\xf0\x9f\x8e\xb5") + "...";
@@ -168,7 +168,7 @@ void TestSettingsLine::readerFaults_data()
         << "\"a\"\r\n" + QByteArray(4000, 'x') + "\r\n" << "\"" + QString(40, u'x') + "...\", which is not a number";
     QTest::newRow("past the range in many digits")
         << "\"a\"\r\n1" + QByteArray(300, '0') + "\r\n" << "holds 1" + QString(39, u'0') + "..., which is outside the range";
-    QTest::newRow("controls shown") << QByteArray("\"a\"\r\n1\x1b[2J\r\n") << "\"1\\x1B[2J\"";
+    QTest::newRow("controls shown") << QByteArray("\"a\"\r\n1\x1b[2J\r\n") << "\"1^[[2J\"";
 }
 
 void TestSettingsLine::readerFaults()

@@ -48,7 +48,6 @@ private Q_SLOTS:
     void namesLostInDecoding();
     void fileArguments_data();
     void fileArguments();
-    void fileArgumentsFromArgv();
     void pathsUseTheTableGiven();
 
     void lookups();
@@ -255,10 +254,10 @@ void TestDosDrives::refusedHostNames_data()
     QTest::addColumn<QString>("shown"); // control characters never reach a message as they are
     QTest::newRow("backslash") << "a\\b" << "backslash" << "a\\b";
     QTest::newRow("double quote") << "say \"hi\"" << "double quote" << "say \"hi\"";
-    QTest::newRow("tab") << "tab\there" << "control character" << "tab\\x09here";
-    QTest::newRow("escape") << "\x1b[31mred" << "control character" << "\\x1b[31mred";
-    QTest::newRow("delete") << "del\x7f" << "control character" << "del\\x7f";
-    QTest::newRow("C1 control") << QString::fromUtf8("csi\xc2\x9b") << "control character" << "csi\\u009b";
+    QTest::newRow("tab") << "tab\there" << "control character" << "tab\there";
+    QTest::newRow("escape") << "\x1b[31mred" << "control character" << "^[[31mred";
+    QTest::newRow("delete") << "del\x7f" << "control character" << "del^?";
+    QTest::newRow("C1 control") << QString::fromUtf8("csi\xc2\x9b") << "control character" << "csi<U+009B>";
 }
 
 void TestDosDrives::refusedHostNames()
@@ -394,66 +393,44 @@ void TestDosDrives::fileArguments_data()
     QTest::newRow("DOS path") << QByteArray("C:\\WINDOWS\\TEMP\\TMPFIL1.WAV") << "windows/temp/tmpfil1.wav" << "";
     QTest::newRow("DOS path, UTF-8 name") << QByteArray("c:\\music\\caf\xc3\xa9.mp3")
                                           << QString::fromUtf8("Music/caf\xc3\xa9.mp3") << "";
+    QTest::newRow("U+FFFD as text is a name") << QByteArray("c:\\\xef\xbf\xbd.wav") << "\uFFFD.wav" << "";
     QTest::newRow("host path") << QByteArray("/tmp//x.wav") << "/tmp/x.wav" << "";
     QTest::newRow("DOS path, double quote") << QByteArray("c:\\a\"b.wav") << ""
                                             << "\"a\"b.wav\" in c:\\a\"b.wav cannot stand in a DOS path: "
                                                "it holds a double quote";
     QTest::newRow("DOS path, control character") << QByteArray("c:\\a\x1b]0;x\a.wav") << ""
-                                                 << "\"a\\x1b]0;x\\x07.wav\"";
+                                                 << "\"a^[]0;x^G.wav\"";
     QTest::newRow("host path, backslash") << QByteArray("/tmp/a\\b.wav") << "" << "it holds a backslash";
     QTest::newRow("host path, quote in a folder") << QByteArray("/tmp/a\"b/x.wav") << "" << "\"a\"b\"";
     QTest::newRow("not UTF-8") << QByteArray("c:\\caf\xe9.wav") << ""
-                               << "\"caf\\xe9.wav\" in c:\\caf\\xe9.wav cannot stand in a DOS path: "
+                               << "\"caf<E9>.wav\" in c:\\caf<E9>.wav cannot stand in a DOS path: "
                                   "the name is not UTF-8 text";
-    QTest::newRow("not UTF-8, host path") << QByteArray("/tmp/\xff\xfe.wav") << "" << "\"\\xff\\xfe.wav\" in /tmp/";
-    QTest::newRow("overlong form is not UTF-8") << QByteArray("/tmp/\xc0\xaf.wav") << "" << "\\xc0\\xaf";
-    QTest::newRow("surrogate is not UTF-8") << QByteArray("/tmp/\xed\xa0\x80.wav") << ""
-                                            << "\"\\xed\\xa0\\x80.wav\"";
-    QTest::newRow("cut short: bad bytes only") << QByteArray("/tmp/\xc3\xa9\xc3") << "" << QString::fromUtf8("\xc3\xa9\\xc3\"");
+    QTest::newRow("not UTF-8, host path") << QByteArray("/tmp/\xff\xfe.wav") << "" << "\"<FF><FE>.wav\" in /tmp/";
+    QTest::newRow("overlong form is not UTF-8") << QByteArray("/tmp/\xc0\xaf.wav") << "" << "<C0><AF>";
+    QTest::newRow("surrogate is not UTF-8") << QByteArray("/tmp/\xed\xa0\x80.wav") << "" << "\"<ED><A0><80>.wav\"";
+    QTest::newRow("cut short: bad bytes only") << QByteArray("/tmp/\xc3\xa9\xc3") << ""
+                                               << QString::fromUtf8("\xc3\xa9<C3>\"");
 }
 
+// As a tool takes a file name: its arguments as text, then the name resolved.
 void TestDosDrives::fileArguments()
 {
     QFETCH(QByteArray, argument);
     QFETCH(QString, host);
     QFETCH(QString, message);
-    const auto resolved = platform::resolveFileArgument(argument);
+    const char *argv[] = {"tool", "/T", argument.constData()};
+    const auto arguments = platform::programArguments(3, argv);
+    const auto resolved = arguments ? platform::resolveFileArgument(arguments->at(1))
+                                    : platform::Result<QString>::failure(arguments.error());
     if (host.isEmpty()) {
         QVERIFY2(!resolved, qPrintable(resolved ? resolved.value() : QString()));
         QVERIFY2(resolved.error().contains(message), qPrintable(resolved.error()));
         return;
     }
+    QCOMPARE(arguments.value(), (QStringList{QStringLiteral("/T"), QString::fromUtf8(argument)}));
     QVERIFY2(resolved, qPrintable(resolved.error()));
     const QString expected = host.startsWith(u'/') ? host : QFileInfo(m_home->driveC()).canonicalFilePath() + u'/' + host;
     QCOMPARE(resolved.value(), expected);
-}
-
-void TestDosDrives::fileArgumentsFromArgv()
-{
-    const QString driveC = QFileInfo(m_home->driveC()).canonicalFilePath();
-    const QByteArray bad("c:\\\xff.wav");
-    const QByteArray replacement("c:\\\xef\xbf\xbd.wav"); // U+FFFD as text, valid UTF-8
-    const QByteArray good("c:\\windows\\temp\\tmpfil1.wav");
-    {
-        const char *argv[] = {"l3enc", good.constData(), bad.constData()};
-        const auto resolved = platform::resolveFileArgument(QFile::decodeName(good), 3, argv);
-        QCOMPARE(resolved.value(), driveC + QStringLiteral("/windows/temp/tmpfil1.wav"));
-        // The decoded text has lost the byte; argv still holds it.
-        const auto refused = platform::resolveFileArgument(QFile::decodeName(bad), 3, argv);
-        QVERIFY(!refused);
-        QVERIFY2(refused.error().contains(QStringLiteral("c:\\\\xff.wav")), qPrintable(refused.error()));
-    }
-    {
-        // Two arguments decode alike; one is not UTF-8, so neither is guessed.
-        const char *argv[] = {"l3enc", replacement.constData(), bad.constData()};
-        QCOMPARE(QFile::decodeName(replacement), QFile::decodeName(bad));
-        QVERIFY(!platform::resolveFileArgument(QFile::decodeName(replacement), 3, argv));
-    }
-    {
-        const char *argv[] = {"l3enc", replacement.constData()};
-        QCOMPARE(platform::resolveFileArgument(QFile::decodeName(replacement), 2, argv).value(),
-                 driveC + QStringLiteral("/\uFFFD.wav"));
-    }
 }
 
 void TestDosDrives::pathsUseTheTableGiven()

@@ -2,12 +2,13 @@
 // drive table) into a WAV file with libcdio-paranoia, or with /U reports on
 // the track. Switches: cddaoptions.cpp (cddaHelpText).
 
-#include "tools/cdda/cddaformat.h"
-#include "tools/cdda/cddaoptions.h"
 #include "platform/cdrom.h"
 #include "platform/dospath.h"
 #include "platform/drives.h"
 #include "platform/home.h"
+#include "platform/visibletext.h"
+#include "tools/cdda/cddaformat.h"
+#include "tools/cdda/cddaoptions.h"
 #include "tools/cdda/outputfile.h"
 #include "tools/cdda/trackreader.h"
 #include "tools/shared/progressdisplay.h"
@@ -88,17 +89,17 @@ struct Target
     QString shownName;
 };
 
-platform::Result<Target> outputTarget(const CddaOptions &options, int argc, const char *const argv[])
+platform::Result<Target> outputTarget(const CddaOptions &options)
 {
     if (options.outputFile.isEmpty()) {
         const QString host = QDir::current().absoluteFilePath(defaultOutputName(options.track, options.wave));
         const platform::Result<QString> dos = platform::toDosPath(host);
         return Target{host, dos ? dos.value() : host};
     }
-    const platform::Result<QString> host = platform::resolveFileArgument(options.outputFile, argc, argv);
+    const platform::Result<QString> host = platform::resolveFileArgument(options.outputFile);
     if (!host)
         return platform::Result<Target>::failure(
-            QStringLiteral("cdda: cannot write %1: %2").arg(platform::shownName(options.outputFile), host.error()));
+            QStringLiteral("cdda: cannot write %1: %2").arg(platform::visibleText(options.outputFile), host.error()));
     return Target{host.value(), options.outputFile};
 }
 
@@ -108,7 +109,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     platform::ensureHome(); // once; when it fails, the first DOS look-up says so
-    const platform::Result<CddaOptions> parsed = parseCddaOptions(app.arguments().mid(1));
+    const platform::Result<QStringList> arguments = platform::programArguments(argc, argv);
+    if (!arguments)
+        return fail(QStringLiteral("cdda: ") + arguments.error(), BadCommandLine);
+    const platform::Result<CddaOptions> parsed = parseCddaOptions(arguments.value());
     if (!parsed)
         return fail(parsed.error(), BadCommandLine);
     const CddaOptions &options = parsed.value();
@@ -154,7 +158,7 @@ int main(int argc, char *argv[])
                         .arg(name),
                     NoSuchSource);
 
-    const platform::Result<Target> target = outputTarget(options, argc, argv);
+    const platform::Result<Target> target = outputTarget(options);
     if (!target)
         return fail(target.error(), CannotWrite);
     OutputFile file(target->hostPath, target->shownName, options.overwrite);

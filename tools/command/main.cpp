@@ -5,8 +5,8 @@
 #include "platform/console.h"
 #include "platform/dospath.h"
 #include "platform/home.h"
+#include "platform/visibletext.h"
 #include "tools/command/processor.h"
-#include "tools/command/visibletext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -135,8 +135,12 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
     }
     if (i + 1 < argc)
         return usageError(QStringLiteral("one batch file only; %1 is one too many.").arg(QFile::decodeName(argv[i + 1])));
-    options.batchFile = QFile::decodeName(argv[i]);
-    options.shownBatchFile = visibleName(argv[i]);
+    // Decoded, a name that is not UTF-8 text would name another file.
+    const platform::Result<QString> name = platform::argumentText(argv[i]);
+    if (!name)
+        return usageError(name.error());
+    options.batchFile = name.value();
+    options.shownBatchFile = platform::visibleText(argv[i]);
     return std::nullopt;
 }
 

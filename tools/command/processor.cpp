@@ -1,12 +1,12 @@
 #include "tools/command/processor.h"
 
-#include "tools/command/batchfile.h"
 #include "platform/commandline.h"
+#include "platform/currentfolder.h"
 #include "platform/spawn.h"
 #include "platform/stopsignals.h"
-#include "platform/currentfolder.h"
+#include "platform/visibletext.h"
+#include "tools/command/batchfile.h"
 #include "tools/command/programsearch.h"
-#include "tools/command/visibletext.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ constexpr int kMaxBatchRuns = 1000;
 // no line or name can send the terminal a control sequence.
 void writeLine(FILE *stream, const QByteArray &bytes)
 {
-    const QByteArray shown = visibleText(bytes);
+    const QByteArray shown = platform::visibleText(bytes).toUtf8();
     std::fwrite(shown.constData(), 1, size_t(shown.size()), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
@@ -158,7 +158,7 @@ void CommandProcessor::runLine(const QByteArray &line)
         return;
     echo(line);
     const QString name = QFile::decodeName(arguments.first());
-    const QString shownName = visibleName(arguments.first());
+    const QString shownName = platform::visibleText(arguments.first());
     const std::optional<FoundProgram> found = findProgram(name, QDir::currentPath(), qEnvironmentVariable("PATH"));
     if (!found) {
         complainLine(QStringLiteral("Bad command or file name: %1").arg(shownName));

@@ -22,7 +22,7 @@ public:
     static bool takeInterrupt();
 
     // shownName: the file as the user or the line named it, shown visibly
-    // (visibleName), for messages. A batch file that cannot be run, or that
+    // (platform::visibleText), for messages. A batch file that cannot be run, or that
     // fails halfway, ends the whole run, the batch files that ran it too.
     void runBatchFile(const QString &hostPath, const QString &shownName);
     // One line of a batch file, or the line of /C.

@@ -2,10 +2,11 @@
 //   l3enc input.wav output.mp3 [-br rate] [-dm] [-hq] [-crc]
 #include "platform/dospath.h"
 #include "platform/home.h"
+#include "platform/stopsignals.h"
+#include "platform/visibletext.h"
+#include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/encodefile.h"
 #include "tools/l3enc/encoderoptions.h"
-#include "tools/l3enc/durationtext.h"
-#include "platform/stopsignals.h"
 #include "tools/shared/progressdisplay.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,10 @@ int main(int argc, char *argv[])
     installSignalHandlers();
     QCoreApplication app(argc, argv);
     platform::ensureHome(); // once; when it fails, the first DOS look-up says so
-    const platform::Result<l3enc::EncoderOptions> options = l3enc::parseArguments(app.arguments().mid(1));
+    const platform::Result<QStringList> arguments = platform::programArguments(argc, argv);
+    if (!arguments)
+        return fail(arguments.error(), 2);
+    const platform::Result<l3enc::EncoderOptions> options = l3enc::parseArguments(arguments.value());
     if (!options)
         return fail(options.error(), 2);
     if (options->help) {
@@ -72,9 +76,9 @@ int main(int argc, char *argv[])
     request.outputName = options->output;
     for (const auto &[name, path] : {std::pair{options->input, &request.inputPath},
                                      std::pair{options->output, &request.outputPath}}) {
-        const platform::Result<QString> host = platform::resolveFileArgument(name, argc, argv);
+        const platform::Result<QString> host = platform::resolveFileArgument(name);
         if (!host)
-            return fail(QStringLiteral("%1: %2").arg(platform::shownName(name), host.error()), 1);
+            return fail(QStringLiteral("%1: %2").arg(platform::visibleText(name), host.error()), 1);
         *path = host.value();
     }
 

@@ -1,10 +1,9 @@
 // The command processor's plain functions: splitting a line, reading the
 // lines of a batch file, the names a program is looked for under, which
 // batch files are safe to run, and how lines are shown on the terminal.
-#include "tools/command/batchfile.h"
 #include "platform/commandline.h"
+#include "tools/command/batchfile.h"
 #include "tools/command/programsearch.h"
-#include "tools/command/visibletext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,8 +32,6 @@ private Q_SLOTS:
     void namesAFolder();
     void unsafeBatchFiles_data();
     void unsafeBatchFiles();
-    void controlCharactersShownVisibly_data();
-    void controlCharactersShownVisibly();
 
 private:
     QString writeBatch(const QByteArray &text);
@@ -258,29 +255,6 @@ void TestCommandLine::unsafeBatchFiles()
         QCOMPARE(given, QString());
     else
         QVERIFY2(given.contains(reason), qPrintable(given));
-}
-
-void TestCommandLine::controlCharactersShownVisibly_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("shown");
-
-    QTest::newRow("plain text") << QByteArray("c:\\cdda\\cdda /T 3 \"a b\" ^x <y>") << QByteArray("c:\\cdda\\cdda /T 3 \"a b\" ^x <y>");
-    QTest::newRow("utf-8 kept") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5");
-    QTest::newRow("tab kept") << QByteArray("a\tb") << QByteArray("a\tb");
-    QTest::newRow("escape sequence") << QByteArray("x \x1b[2J\x1b]0;title\x07") << QByteArray("x ^[[2J^[]0;title^G");
-    QTest::newRow("csi in utf-8") << QByteArray("x \xc2\x9b" "31m") << QByteArray("x <U+009B>31m");
-    QTest::newRow("csi as a raw byte") << QByteArray("x \x9b" "31m") << QByteArray("x <9B>31m");
-    QTest::newRow("backspace, cr, del, nul") << QByteArray("ab\b\bc\rd\x7f\0e", 10) << QByteArray("ab^H^Hc^Md^?^@e");
-    QTest::newRow("invalid utf-8") << QByteArray("\xc3( \xed\xa0\x80 \xc0\xaf \xe2\x82") << QByteArray("<C3>( <ED><A0><80> <C0><AF> <E2><82>");
-    QTest::newRow("last c1 and first after") << QByteArray("\xc2\x9f\xc2\xa0") << QByteArray("<U+009F>\xc2\xa0");
-}
-
-void TestCommandLine::controlCharactersShownVisibly()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArray, shown);
-    QCOMPARE(visibleText(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,9 +1,9 @@
 // l3enc.exe as the encode batch runs it: WAV files in, MP3 files out, read
 // back frame by frame and decoded; bad input, bad output places, signals,
 // and DOS path names.
-#include "tests/tools/l3enc/mp3frames.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
+#include "tests/tools/l3enc/mp3frames.h"
 #include "tests/tools/l3enc/wavfixtures.h"
 #include "tools/l3enc/wavheader.h"
 
@@ -163,6 +163,7 @@ private Q_SLOTS:
 
     void commandLine_data();
     void commandLine();
+    void refusesANameThatIsNotText();
     void dosPaths_data();
     void dosPaths();
     void unknownDrive();
@@ -670,6 +671,22 @@ void TestL3enc::commandLine()
     const Run run = runL3enc(arguments, m_dir->path());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2((exitCode == 0 ? run.out : run.err).contains(text), qPrintable(run.out + run.err));
+    QVERIFY(filesIn(m_dir->path()).isEmpty());
+}
+
+void TestL3enc::refusesANameThatIsNotText()
+{
+    // QProcess passes text only: the Latin-1 byte comes through the shell.
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'caf\\351.wav')\" out.mp3"), l3encPath()});
+    const Run run = finish(process);
+    QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("\"caf<E9>.wav\" in caf<E9>.wav cannot stand in a DOS path: the name is "
+                                             "not UTF-8 text")),
+             qPrintable(run.err));
     QVERIFY(filesIn(m_dir->path()).isEmpty());
 }
 

@@ -1,9 +1,9 @@
 // The encoder's small functions: the command line, the bitrate rules, the
 // WAV header reader and the playing time.
-#include "tools/l3enc/bitrates.h"
-#include "tools/l3enc/encoderoptions.h"
-#include "tools/l3enc/durationtext.h"
 #include "tests/tools/l3enc/wavfixtures.h"
+#include "tools/l3enc/bitrates.h"
+#include "tools/l3enc/durationtext.h"
+#include "tools/l3enc/encoderoptions.h"
 #include "tools/l3enc/wavheader.h"
 
 #include <QBuffer>

@@ -1,0 +1,64 @@
+#include "platform/visibletext.h"
+
+#include <QTest>
+
+// What messages and the console show of names and lines.
+class TestVisibleText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bytes_data();
+    void bytes();
+    void text_data();
+    void text();
+};
+
+void TestVisibleText::bytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain text") << QByteArray("c:\\cdda\\cdda /T 3 \"a b\" ^x <y>") << "c:\\cdda\\cdda /T 3 \"a b\" ^x <y>";
+    QTest::newRow("utf-8 kept") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5")
+                                << QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5");
+    QTest::newRow("tab kept") << QByteArray("a\tb") << "a\tb";
+    QTest::newRow("escape sequences") << QByteArray("x \x1b[2J\x1b]0;title\x07") << "x ^[[2J^[]0;title^G";
+    QTest::newRow("csi in utf-8") << QByteArray("x \xc2\x9b" "31m") << "x <U+009B>31m";
+    QTest::newRow("csi as a raw byte") << QByteArray("x \x9b" "31m") << "x <9B>31m";
+    QTest::newRow("backspace, cr, lf, del, nul") << QByteArray("ab\b\bc\rd\n\x7f\0e", 11) << "ab^H^Hc^Md^J^?^@e";
+    QTest::newRow("latin-1 name") << QByteArray("c:\\caf\xe9.wav") << "c:\\caf<E9>.wav";
+    QTest::newRow("not utf-8: stray, surrogate, overlong, cut short")
+        << QByteArray("\xc3( \xed\xa0\x80 \xc0\xaf \xe2\x82") << "<C3>( <ED><A0><80> <C0><AF> <E2><82>";
+    QTest::newRow("last c1 and first after") << QByteArray("\xc2\x9f\xc2\xa0") << QString::fromUtf8("<U+009F>\xc2\xa0");
+    QTest::newRow("direction override") << QByteArray("a\xe2\x80\xae" "vaw.exe") << "a<U+202E>vaw.exe";
+}
+
+void TestVisibleText::bytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(platform::visibleText(bytes), shown);
+}
+
+void TestVisibleText::text_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << QString::fromUtf8("Musik f\xc3\xbcr dich") << QString::fromUtf8("Musik f\xc3\xbcr dich");
+    QTest::newRow("controls") << QStringLiteral("a\u0001\u007f\u0085") << "a^A^?<U+0085>";
+    QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029") << "a<U+2028>b<U+2029>";
+    QTest::newRow("surrogate pair kept") << QString::fromUtf8("\xf0\x9f\x8e\xb5") << QString::fromUtf8("\xf0\x9f\x8e\xb5");
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + u'x' << "<U+D800>x";
+}
+
+void TestVisibleText::text()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(platform::visibleText(text), shown);
+}
+
+QTEST_GUILESS_MAIN(TestVisibleText)
+#include "tst_visibletext.moc"
