@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/result.h"
 #include "common/settingsline.h"
+#include "platform/result.h"
 
 #include <QByteArray>
 #include <QString>

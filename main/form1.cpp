@@ -1,11 +1,11 @@
 #include "main/form1.h"
 
+#include "common/widgets/messagebox.h"
+#include "common/widgets/palette.h"
 #include "main/bitrates.h"
 #include "main/config.h"
 #include "main/tempfiles.h"
 #include "main/tracklist.h"
-#include "common/widgets/messagebox.h"
-#include "common/widgets/palette.h"
 #include "platform/launch.h"
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/designstyle.h"

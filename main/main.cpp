@@ -1,7 +1,7 @@
 #include "main/form1.h"
 
-#include "common/widgets/messagebox.h"
 #include "common/settingsfiles.h"
+#include "common/widgets/messagebox.h"
 #include "platform/home.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "main/tempfiles.h"
 
-#include "platform/dospath.h"
-#include "platform/lookup.h"
 #include "common/settingsfiles.h"
 #include "common/settingsline.h"
+#include "platform/dospath.h"
+#include "platform/lookup.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "platform/console.h"
 
 #include "platform/commandline.h"
-#include "platform/spawn.h"
 #include "platform/home.h"
+#include "platform/spawn.h"
 
 #include <QDir>
 #include <QFile>

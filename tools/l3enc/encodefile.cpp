@@ -1,10 +1,10 @@
 #include "tools/l3enc/encodefile.h"
 
+#include "platform/dospath.h"
+#include "platform/wholefile.h"
 #include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/mp3encoder.h"
 #include "tools/l3enc/wavheader.h"
-#include "platform/dospath.h"
-#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>

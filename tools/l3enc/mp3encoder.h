@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/l3enc/encoderoptions.h"
 #include "platform/result.h"
+#include "tools/l3enc/encoderoptions.h"
 #include "tools/l3enc/wavheader.h"
 
 #include <QByteArray>

@@ -3,12 +3,12 @@
 // order, access keys and accessible names, and the CD player.
 #include "main/form1.h"
 
-#include "platform/widgets/designfont.h"
-#include "common/widgets/messagebox.h"
 #include "common/settingsfiles.h"
+#include "common/widgets/messagebox.h"
+#include "platform/widgets/designfont.h"
 #include "platform/widgets/sscommand.h"
-#include "tests/support/testhome.h"
 #include "platform/widgets/twips.h"
+#include "tests/support/testhome.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

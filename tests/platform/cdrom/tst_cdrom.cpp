@@ -3,10 +3,10 @@
 // unreadable drive shows nothing and prints nothing.
 
 #include "platform/cdrom.h"
-#include "tools/mkcdimage/cdimage.h"
 #include "platform/drives.h"
 #include "platform/lookup.h"
 #include "tests/support/testhome.h"
+#include "tools/mkcdimage/cdimage.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,11 +3,11 @@
 // ripped bit-exact, the Track Info report, every refusal with its message and
 // no file left behind, and no partial file after CTRL-C or a full disk.
 
+#include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
 #include "tools/cdda/cddaformat.h"
 #include "tools/cdda/cddaoptions.h"
 #include "tools/mkcdimage/cdimage.h"
-#include "tests/support/testhome.h"
-#include "tests/support/writefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // cdda.exe's pure parts: the command line, the WAV header, the texts it
 // prints, the CRC, and the output file that never leaves a partial file.
 
+#include "tests/support/writefaults.h"
 #include "tools/cdda/cddaformat.h"
 #include "tools/cdda/cddaoptions.h"
 #include "tools/cdda/outputfile.h"
-#include "tests/support/writefaults.h"
 
 #include <QDir>
 #include <QFile>
