@@ -189,7 +189,7 @@ Status WholeFile::flush()
 {
     if (!m_buffer.isEmpty() && !writeAll(m_fd, m_buffer.constData(), m_buffer.size()))
         return fail(errno);
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its room for the next pass
     return success();
 }
 
