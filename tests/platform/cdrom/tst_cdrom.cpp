@@ -5,6 +5,7 @@
 #include "platform/cdrom.h"
 #include "platform/drives.h"
 #include "platform/lookup.h"
+#include "tests/support/pipedimages.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
 
@@ -170,18 +171,7 @@ void TestCdrom::noDiscShowsNothing()
 
 void TestCdrom::pipesShowNothing_data()
 {
-    // The image linked as d:, and the files next to it to make pipes of.
-    QTest::addColumn<QString>("image");
-    QTest::addColumn<QStringList>("pipes");
-    QTest::newRow("pipe as the CUE sheet") << "pipe.cue" << QStringList{"pipe.cue"};
-    QTest::newRow("pipe as the TOC") << "pipe.toc" << QStringList{"pipe.toc"};
-    QTest::newRow("pipe as a Nero image") << "pipe.nrg" << QStringList{"pipe.nrg"};
-    QTest::newRow("pipe as the data file of a TOC") << "piped.toc" << QStringList{"pipe.bin"};
-    QTest::newRow("pipe as the .bin of a CUE sheet") << "disc.cue" << QStringList{"disc.bin"};
-    QTest::newRow("pipe as the .BIN of a CUE sheet") << "DISC.CUE" << QStringList{"DISC.BIN"};
-    QTest::newRow("pipe named by a CUE sheet") << "named.cue" << QStringList{"pipe.bin"};
-    QTest::newRow("pipe named unquoted") << "unquoted.cue" << QStringList{"pipe.bin"};
-    QTest::newRow("pipe as the CD-TEXT file") << "cdtext.cue" << QStringList{"text.cdt"};
+    pipedimages::addRows();
 }
 
 void TestCdrom::pipesShowNothing()
@@ -189,26 +179,11 @@ void TestCdrom::pipesShowNothing()
     QFETCH(QString, image);
     QFETCH(QStringList, pipes);
     QTemporaryDir dir;
-    const QString sheet = QStringLiteral("  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-    const auto write = [&](const QString &name, const QString &text) {
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-    };
-    // Each image is whole but for its pipe.
-    for (const char *name : {"named.cue", "unquoted.cue", "cdtext.cue"})
-        QVERIFY(cdimage::writeImage(dir.filePath(QLatin1String(name)), audioDisc(1)));
-    write(QStringLiteral("disc.cue"), QStringLiteral("FILE \"disc.bin\" BINARY\n") + sheet);
-    write(QStringLiteral("DISC.CUE"), QStringLiteral("FILE \"DISC.BIN\" BINARY\n") + sheet);
-    write(QStringLiteral("named.cue"), QStringLiteral("FILE \"pipe.bin\" BINARY\n") + sheet);
-    write(QStringLiteral("unquoted.cue"), QStringLiteral("FILE pipe.bin BINARY\n") + sheet);
-    write(QStringLiteral("cdtext.cue"), QStringLiteral("CDTEXTFILE \"text.cdt\"\nFILE \"cdtext.bin\" BINARY\n") + sheet);
-    write(QStringLiteral("piped.toc"), QStringLiteral("CD_DA\n\nTRACK AUDIO\nFILE \"pipe.bin\" 0 00:00:40\n"));
+    if (!pipedimages::write(dir.path(), pipes))
+        return;
     QStringList pipePaths;
-    for (const QString &pipe : std::as_const(pipes)) {
+    for (const QString &pipe : std::as_const(pipes))
         pipePaths.append(dir.filePath(pipe));
-        QVERIFY(::mkfifo(QFile::encodeName(pipePaths.last()).constData(), 0600) == 0);
-    }
     const QString target = dir.filePath(image);
     m_home.setDrive(u'd', target);
 

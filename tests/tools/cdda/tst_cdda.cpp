@@ -3,6 +3,7 @@
 // ripped bit-exact, the Track Info report, every refusal with its message and
 // no file left behind, and no partial file after CTRL-C or a full disk.
 
+#include "tests/support/pipedimages.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 #include "tools/cdda/cddaformat.h"
@@ -615,16 +616,7 @@ void TestCdda::imageCutDuringRip()
 
 void TestCdda::pipesAreNoDisc_data()
 {
-    // The image linked as d:, and the files of the home to make pipes of.
-    QTest::addColumn<QString>("image");
-    QTest::addColumn<QStringList>("pipes");
-    QTest::newRow("pipe as the CUE sheet") << "pipe.cue" << QStringList{"pipe.cue"};
-    QTest::newRow("pipe as the .bin of a CUE sheet") << "disc2.cue" << QStringList{"disc2.bin"};
-    QTest::newRow("pipe named by a CUE sheet") << "named.cue" << QStringList{"pipe.bin"};
-    QTest::newRow("pipe as the CD-TEXT file of a CUE sheet") << "cdtext.cue" << QStringList{"text.cdt"};
-    QTest::newRow("pipe as the TOC") << "pipe.toc" << QStringList{"pipe.toc"};
-    QTest::newRow("pipe as the data file of a TOC") << "piped.toc" << QStringList{"pipe.bin"};
-    QTest::newRow("pipe as a Nero image") << "pipe.nrg" << QStringList{"pipe.nrg"};
+    pipedimages::addRows();
 }
 
 void TestCdda::pipesAreNoDisc()
@@ -632,21 +624,8 @@ void TestCdda::pipesAreNoDisc()
     QFETCH(QString, image);
     QFETCH(QStringList, pipes);
     QTemporaryDir dir;
-    const QString sheet = QStringLiteral("  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-    const auto write = [&](const QString &name, const QString &text) {
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-    };
-    // Each sheet is whole but for its pipe: its own .bin is an ordinary file.
-    QVERIFY(cdimage::writeImage(dir.filePath(QStringLiteral("named.cue")), specOf({40}, 0)));
-    QVERIFY(cdimage::writeImage(dir.filePath(QStringLiteral("cdtext.cue")), specOf({40}, 0)));
-    write(QStringLiteral("named.cue"), QStringLiteral("FILE \"pipe.bin\" BINARY\n") + sheet);
-    write(QStringLiteral("cdtext.cue"), QStringLiteral("CDTEXTFILE \"text.cdt\"\nFILE \"cdtext.bin\" BINARY\n") + sheet);
-    write(QStringLiteral("disc2.cue"), QStringLiteral("FILE \"disc2.bin\" BINARY\n") + sheet);
-    write(QStringLiteral("piped.toc"), QStringLiteral("CD_DA\n\nTRACK AUDIO\nFILE \"pipe.bin\" 0 00:00:40\n"));
-    for (const QString &pipe : std::as_const(pipes))
-        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(pipe)).constData(), 0600) == 0);
+    if (!pipedimages::write(dir.path(), pipes))
+        return;
     m_home.setDrive(u'd', dir.filePath(image));
 
     // Nobody writes to the pipes: opening one would block until run() gives up.
