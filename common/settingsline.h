@@ -106,8 +106,9 @@ private:
     bool m_absent = false;
 };
 
-// Replaces the file with the content as a whole: written beside it, flushed
-// and renamed over it, so a crash or a full disk never leaves a truncated file.
+// Replaces the file with the content as a whole (platform/wholefile.h): the
+// new content takes the file's name only once it is on the disk, so a crash
+// or a full disk never leaves a truncated file.
 platform::Status writeFileAtomically(const QString &path, const QByteArray &content);
 
 } // namespace settings

@@ -48,47 +48,48 @@ QByteArray configFileContent(const ConfigRecord &c)
     return content;
 }
 
+// Lines 1 to `lines` from the opened file. A configuration without a CDDA
+// folder is one that setup has not completed, whatever follows it: the
+// checks stop reading there (`untilNotSetUp`).
+Result<ConfigRecord> readRecord(settings::Reader &reader, int lines, bool untilNotSetUp)
+{
+    ConfigRecord c;
+    for (int line = 1; line <= lines && line <= kConfigLines; ++line) {
+        if (Status read = readLine(reader, c, line); !read)
+            return Result<ConfigRecord>::failure(read.error());
+        if (untilNotSetUp && line == 1 && c.cddaFolder.isEmpty())
+            break;
+    }
+    return c;
+}
+
 Result<ConfigRecord> readConfigFile(const QString &path, int lines)
 {
     settings::Reader reader(path);
     if (Status opened = reader.open(); !opened)
         return Result<ConfigRecord>::failure(opened.error());
-    ConfigRecord c;
-    for (int line = 1; line <= lines && line <= kConfigLines; ++line) {
-        if (Status read = readLine(reader, c, line); !read)
-            return Result<ConfigRecord>::failure(read.error());
-    }
-    return c;
+    return readRecord(reader, lines, false);
 }
 
 ConfigFound inspectConfigFile(const QString &path, int lines)
 {
     using State = ConfigFound::State;
     ConfigFound found;
-    const auto unreadable = [&found](const QString &fault) {
-        found.state = State::Unreadable;
-        found.fault = fault;
-        return found;
-    };
     settings::Reader reader(path);
-    if (Status opened = reader.open(); !opened) {
-        if (reader.isAbsent())
-            return found;
-        return unreadable(opened.error());
+    const Status opened = reader.open();
+    if (!opened && reader.isAbsent())
+        return found;
+    const Result<ConfigRecord> record =
+        opened ? readRecord(reader, lines, true) : Result<ConfigRecord>::failure(opened.error());
+    if (!record) {
+        found.state = State::Unreadable;
+        found.fault = record.error();
+    } else if (record->cddaFolder.isEmpty()) {
+        found.state = State::NotSetUp;
+    } else {
+        found.state = State::Read;
+        found.record = record.value();
     }
-    ConfigRecord c;
-    for (int line = 1; line <= lines && line <= kConfigLines; ++line) {
-        if (Status read = readLine(reader, c, line); !read)
-            return unreadable(read.error());
-        // A configuration without a CDDA folder is one that setup has not
-        // completed, whatever follows it.
-        if (line == 1 && c.cddaFolder.isEmpty()) {
-            found.state = State::NotSetUp;
-            return found;
-        }
-    }
-    found.state = State::Read;
-    found.record = c;
     return found;
 }
 

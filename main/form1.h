@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/activationrule.h"
+#include "main/bitrates.h"
 #include "main/configchecks.h"
 
 #include <QList>
@@ -95,7 +96,7 @@ private:
     QLabel *m_commandLineLabel = nullptr;
     QPushButton *m_beginButton = nullptr;
     QGroupBox *m_bitrateFrame = nullptr;
-    std::array<QRadioButton *, 11> m_bitrateButtons{}; // codes 1 .. 11
+    std::array<QRadioButton *, kBitrates.size()> m_bitrateButtons{}; // codes 1 .. 11
     SSPanel *m_beginPanel = nullptr; // the raised border behind Begin
     SSCommand *m_trackInfoButton = nullptr;
     SSCommand *m_cdPlayerButton = nullptr;

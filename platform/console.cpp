@@ -2,12 +2,12 @@
 
 #include "platform/commandline.h"
 #include "platform/home.h"
+#include "platform/launch.h"
 #include "platform/spawn.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -222,14 +222,9 @@ Status startInConsole(const ConsoleTask &task, const QString &hostWorkingDir)
     const Result<Launch> launch = launchFor(task, folder.value(), {});
     if (!launch)
         return Status::failure(launch.error());
-    QProcess process;
-    process.setProgram(launch->program);
-    process.setArguments(launch->arguments);
-    process.setWorkingDirectory(folder.value());
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    if (Status started = startDetached(launch->program, launch->arguments, folder.value()); !started)
         return Status::failure(QStringLiteral("The console window cannot be opened: %1 cannot be started (%2).")
-                                   .arg(launch->program, process.errorString()));
+                                   .arg(launch->program, started.error()));
     return success();
 }
 

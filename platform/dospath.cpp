@@ -109,10 +109,15 @@ std::optional<QString> pathBelow(const QString &path, const QString &folder)
     return std::nullopt;
 }
 
+// The one wording of a refused name; name and path as a message shows them.
+QString refusal(const QString &shownName, const QString &shownPath, const QString &reason)
+{
+    return QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: %3.").arg(shownName, shownPath, reason);
+}
+
 Result<QString> refusedName(const QString &name, const QString &path, const QString &reason)
 {
-    return Result<QString>::failure(QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: %3.")
-                                        .arg(visibleText(name), visibleText(path), reason));
+    return Result<QString>::failure(refusal(visibleText(name), visibleText(path), reason));
 }
 
 // Refuses the first name of the list that cannot stand in a DOS path.
@@ -134,8 +139,7 @@ QString notUtf8(const QByteArray &argument)
         names += name.split('\\');
     const auto bad = std::find_if(names.cbegin(), names.cend(),
                                   [](const QByteArray &name) { return !QByteArrayView(name).isValidUtf8(); });
-    return QStringLiteral("The name \"%1\" in %2 cannot stand in a DOS path: the name is not UTF-8 text.")
-        .arg(visibleText(*bad), visibleText(argument));
+    return refusal(visibleText(*bad), visibleText(argument), QStringLiteral("the name is not UTF-8 text"));
 }
 
 } // namespace

@@ -10,13 +10,21 @@ Status launchDetached(const QString &program, const QStringList &arguments)
     const QString found = QStandardPaths::findExecutable(program);
     if (found.isEmpty())
         return Status::failure(QStringLiteral("The program %1 cannot be started: it is not on the search path.").arg(program));
+    if (Status started = startDetached(found, arguments); !started)
+        return Status::failure(QStringLiteral("The program %1 cannot be started: %2.").arg(program, started.error()));
+    return success();
+}
+
+Status startDetached(const QString &programPath, const QStringList &arguments, const QString &workingDir)
+{
     QProcess process;
-    process.setProgram(found);
+    process.setProgram(programPath);
     process.setArguments(arguments);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!process.startDetached())
-        return Status::failure(
-            QStringLiteral("The program %1 cannot be started: %2.").arg(program, process.errorString()));
+        return Status::failure(process.errorString());
     return success();
 }
 

@@ -28,10 +28,10 @@ struct EncodeHooks
     std::function<bool()> stopRequested;
 };
 
-// Encodes the WAV file into the MP3 file. The MP3 is written under a
-// temporary name in the output's folder and renamed over the target only
-// when complete; on any failure, or when stopped, the target is left as it
-// was and no partial file remains. The message names the file and the fault.
+// Encodes the WAV file into the MP3 file. The MP3 is written whole or not
+// at all (platform/wholefile.h): it takes the target's name only when
+// complete; on any failure, or when stopped, the target is left as it was
+// and no partial file remains. The message names the file and the fault.
 platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hooks);
 
 } // namespace l3enc

@@ -1,6 +1,6 @@
 // mkcdimage: writes a BIN/CUE disc image of synthetic audio for tests and
 // the demo. Every track's audio is a pure function of its track number (see
-// discimage.h), so a rip of the wrong track or a shifted rip is caught.
+// cdimage.h), so a rip of the wrong track or a shifted rip is caught.
 
 #include "tools/mkcdimage/cdimage.h"
 
