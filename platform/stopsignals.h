@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <string_view>
 
 namespace platform {
 
@@ -13,12 +14,38 @@ inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1
 // The stop signals as a set.
 sigset_t stopSignalSet();
 
-// Gives each stop signal the action, except one ignored from the start
-// (nohup, a background job of a script): whoever started the program asked
-// not to be stopped by it. SIGXFSZ and SIGPIPE are ignored, so that a file
-// size limit shows as a failed write and a closed pipe on standard output
-// ends nothing half-way.
+// Every entry point below leaves a signal ignored from the start (nohup, a
+// background job of a script) ignored: whoever started the program asked not
+// to be stopped by it.
+
+// Gives each stop signal the action. SIGXFSZ and SIGPIPE are ignored, so
+// that a file size limit shows as a failed write and a closed pipe on
+// standard output ends nothing half-way.
 void catchStopSignals(const struct sigaction &action);
+
+// What a blocking call (read, write, waitpid) does when a flagged signal
+// comes while it waits.
+enum class CallsOnSignal {
+    Resume,   // it goes on; the loop sees the flag at its next turn
+    BreakOff, // it fails with EINTR, so that a wait for input ends
+};
+
+// From now on a stop signal only records its number, for a loop to poll
+// with stopSignalSeen(); SIGXFSZ and SIGPIPE are ignored as above.
+void flagStopSignals(CallsOnSignal calls);
+// The same for the signals named only; no other signal is touched.
+void flagSignals(std::initializer_list<int> which, CallsOnSignal calls);
+// The last signal flagged; 0 when none came.
+int stopSignalSeen();
+// The same, and forgets it.
+int takeStopSignal();
+
+// From now on a stop signal ends the program at once, with status 128 +
+// signal number: the unfinished whole files of the thread are dropped
+// (WholeFile::abandonOpenFiles) and stderr gets fileLost when there was
+// one, else nothingLost. The texts must last as long as the program
+// (string literals). SIGXFSZ and SIGPIPE are ignored as above.
+void endOnStopSignals(std::string_view fileLost, std::string_view nothingLost);
 
 // Holds signals back for its life, in the calling thread: one that comes
 // meanwhile acts when the object ends. A step that must not be cut in two

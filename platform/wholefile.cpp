@@ -139,6 +139,10 @@ TargetFault WholeFile::checkTarget(const QString &targetPath, Replace replace)
     // Renaming over a device or a pipe would replace it in its folder.
     if (reached && !S_ISREG(st.st_mode))
         return TargetFault::NotAnOrdinaryFile;
+    if (reached && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return TargetFault::ReadOnly;
+    if (reached && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return TargetFault::ReadOnly;
     return TargetFault::None;
 }
 

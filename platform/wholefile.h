@@ -17,6 +17,7 @@ enum class TargetFault {
     UnfitName,         // the name cannot stand in a DOS path (see unfitNameReason)
     Exists,            // the file exists and may not be replaced
     NotAnOrdinaryFile, // the path names a device, a pipe or a socket: never replaced
+    ReadOnly,          // the file may be replaced, but is read-only: never replaced
 };
 
 // A file that is written whole or not at all. The content goes into a file
@@ -70,8 +71,11 @@ public:
 
     // Checks made before any work: the folder, the name, and what is at the
     // path now (an existing file counts against Replace::Never only). A
-    // check the system must answer (permissions, a read-only disk) is left
-    // to open().
+    // read-only file is never replaced, though its folder would allow the
+    // rename: one that nobody may write (no write bit in its mode, which
+    // holds for root too), or that this process may not write. Through a
+    // link, the file behind it counts. Other checks the system must answer
+    // (the folder's permissions, a read-only disk) are left to open().
     static TargetFault checkTarget(const QString &targetPath, Replace replace);
 
     Status open(Permissions permissions, Unfinished unfinished = Unfinished::NamelessWherePossible);

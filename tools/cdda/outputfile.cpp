@@ -7,30 +7,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <csignal>
-
-#include <unistd.h>
 
 namespace cdda {
 
 namespace {
-
-void writeStderr(const char *text, std::size_t size)
-{
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text, size);
-}
-
-// Async-signal-safe calls only.
-void dropUnfinishedAndExit(int signal)
-{
-    static const char removed[] = "\ncdda: stopped; no file written\n";
-    static const char stopped[] = "\ncdda: stopped\n";
-    if (platform::WholeFile::abandonOpenFiles())
-        writeStderr(removed, sizeof removed - 1);
-    else
-        writeStderr(stopped, sizeof stopped - 1); // nothing begun, or the file already complete
-    ::_exit(128 + signal);
-}
 
 platform::Status failure(const QString &message)
 {
@@ -51,18 +31,13 @@ OutputFile::~OutputFile()
 
 void OutputFile::installSignalCleanup()
 {
-    struct sigaction action {};
-    action.sa_handler = dropUnfinishedAndExit;
-    action.sa_mask = platform::stopSignalSet(); // one handler at a time
-    platform::catchStopSignals(action);
+    platform::endOnStopSignals("\ncdda: stopped; no file written\n", "\ncdda: stopped\n");
 }
 
 QString OutputFile::shownFolder() const
 {
-    const qsizetype cut = std::max(m_shownName.lastIndexOf(u'\\'), m_shownName.lastIndexOf(u'/'));
-    if (cut > 0)
-        return m_shownName.left(m_shownName.at(cut - 1) == u':' ? cut + 1 : cut);
-    return QFileInfo(m_hostPath).absolutePath();
+    const QString folder = platform::splitLastName(m_shownName).folder;
+    return folder.isEmpty() ? QFileInfo(m_hostPath).absolutePath() : folder;
 }
 
 platform::Status OutputFile::targetFault(platform::TargetFault fault) const
@@ -86,6 +61,8 @@ platform::Status OutputFile::targetFault(platform::TargetFault fault) const
         return failure(QStringLiteral("%1 already exists; add /O to replace it").arg(m_shownName));
     case TargetFault::NotAnOrdinaryFile:
         return failure(QStringLiteral("%1 is not an ordinary file; cdda replaces only files").arg(m_shownName));
+    case TargetFault::ReadOnly:
+        return failure(QStringLiteral("%1 is read-only; cdda does not replace it").arg(m_shownName));
     }
     return platform::success();
 }

@@ -22,7 +22,8 @@ public:
 
     // Checks the target (its folder exists, it is no folder itself, its name
     // can stand in a DOS path, it does not exist unless it may be replaced,
-    // and then only an ordinary file) and begins the file.
+    // and then only an ordinary file that is not read-only) and begins the
+    // file.
     platform::Status open();
     platform::Status write(const char *data, qsizetype size);
     // Flushes, syncs and gives the file the target's name.

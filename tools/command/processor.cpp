@@ -20,11 +20,9 @@
 
 namespace {
 
-volatile sig_atomic_t g_interrupted = 0;
-
-void onInterrupt(int)
+bool interrupted()
 {
-    g_interrupted = 1;
+    return platform::stopSignalSeen() != 0;
 }
 
 // Deep enough for any sensible nesting, and an end to a batch that runs itself.
@@ -59,18 +57,14 @@ void complainLine(const QString &text)
 
 void CommandProcessor::catchInterrupts()
 {
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a CTRL-C breaks off a wait for input
-    sigaction(SIGINT, &action, nullptr);
+    // SIGINT only: the window closing or a kill ends the processor as their
+    // default does. A CTRL-C breaks off a wait for input.
+    platform::flagSignals({SIGINT}, platform::CallsOnSignal::BreakOff);
 }
 
 bool CommandProcessor::takeInterrupt()
 {
-    const bool was = g_interrupted != 0;
-    g_interrupted = 0;
-    return was;
+    return platform::takeStopSignal() != 0;
 }
 
 CommandProcessor::CommandProcessor()
@@ -149,7 +143,7 @@ void CommandProcessor::refuseBatch(const QString &message)
 
 void CommandProcessor::runLine(const QByteArray &line)
 {
-    if (g_interrupted) { // CTRL-C between two lines
+    if (interrupted()) { // CTRL-C between two lines
         m_stopped = true;
         return;
     }
@@ -184,7 +178,7 @@ void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArra
         // us, as the program is not there yet: it is held back until the start
         // is over and then passed on.
         const platform::SignalsHeld held({SIGINT});
-        if (g_interrupted) {
+        if (interrupted()) {
             m_stopped = true;
             return;
         }
@@ -196,7 +190,7 @@ void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArra
         }
         pid = started.value();
     }
-    if (g_interrupted)
+    if (interrupted())
         kill(pid, SIGINT);
 
     int status = 0;
@@ -210,7 +204,7 @@ void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArra
     } else {
         m_lastStatus = WEXITSTATUS(status);
     }
-    if (g_interrupted)
+    if (interrupted())
         m_stopped = true;
 }
 

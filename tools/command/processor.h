@@ -16,7 +16,8 @@ public:
     CommandProcessor();
 
     // Catches SIGINT (CTRL-C reaches the whole foreground group, us too), so
-    // that the processor outlives it and can stop the batch.
+    // that the processor outlives it and can stop the batch; unless it was
+    // ignored from the start, and then the programs run ignore it too.
     static void catchInterrupts();
     // Forgets a CTRL-C already seen; true when there was one.
     static bool takeInterrupt();

@@ -43,9 +43,13 @@ platform::Status checkInput(const EncodeRequest &request)
 platform::Status checkOutput(const EncodeRequest &request)
 {
     const QFileInfo info(request.outputPath);
+    bool readOnly = false;
     switch (platform::WholeFile::checkTarget(request.outputPath, platform::WholeFile::Replace::Target)) {
     case platform::TargetFault::None:
     case platform::TargetFault::Exists: // an MP3 file is always replaced
+        break;
+    case platform::TargetFault::ReadOnly: // said after the input check below
+        readOnly = true;
         break;
     case platform::TargetFault::FolderMissing:
         return failure(request.outputName,
@@ -62,12 +66,10 @@ platform::Status checkOutput(const EncodeRequest &request)
         return failure(request.outputName,
                        QStringLiteral("is not an ordinary file (a device or a pipe); name the MP3 file to write"));
     }
-    if (info.exists()) {
-        if (info.canonicalFilePath() == QFileInfo(request.inputPath).canonicalFilePath())
-            return failure(request.outputName, QStringLiteral("is the input file itself; name another MP3 file"));
-        if (!info.isWritable())
-            return failure(request.outputName, QStringLiteral("is read-only; it is left as it is"));
-    }
+    if (info.exists() && info.canonicalFilePath() == QFileInfo(request.inputPath).canonicalFilePath())
+        return failure(request.outputName, QStringLiteral("is the input file itself; name another MP3 file"));
+    if (readOnly)
+        return failure(request.outputName, QStringLiteral("is read-only; it is left as it is"));
     return platform::success();
 }
 

@@ -11,24 +11,15 @@
 
 #include <QCoreApplication>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-void requestStop(int signal) { stopSignal = signal; }
 
 // CTRL-C, kill and the closing of the console window end the run at the
 // next block, so that the temporary output is removed on the way out.
 void installSignalHandlers()
 {
-    struct sigaction action = {};
-    action.sa_handler = requestStop;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    platform::catchStopSignals(action);
+    platform::flagStopSignals(platform::CallsOnSignal::Resume); // reads and writes go on meanwhile
 }
 
 void printLine(std::FILE *to, const QString &text)
@@ -93,16 +84,14 @@ int main(int argc, char *argv[])
         audioDone = done;
         display.show(done, total);
     };
-    hooks.stopRequested = [] { return stopSignal != 0; };
+    hooks.stopRequested = [] { return platform::stopSignalSeen() != 0; };
 
     const platform::Status encoded = l3enc::encodeFile(request, hooks);
     display.close();
     // A signal after the rename stops nothing: the file is complete.
-    if (!encoded && stopSignal != 0)
-        return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was")
-                        .arg(options->output)
-                        .arg(int(stopSignal)),
-                    128 + stopSignal);
+    if (const int signal = platform::stopSignalSeen(); !encoded && signal != 0)
+        return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was").arg(options->output).arg(signal),
+                    128 + signal);
     if (!encoded)
         return fail(encoded.error(), 1);
     printLine(stdout, QStringLiteral("l3enc: done, ") + summary(audioDone, display.seconds()));
