@@ -176,28 +176,35 @@ void TestWholeFile::commit()
 
 void TestWholeFile::checkTarget_data()
 {
-    QTest::addColumn<QString>("path"); // in the test's folder, which holds file.txt, sub/, fifo and link
+    // In the test's folder, which holds file.txt, sub/, fifo, link, readonly.txt (no write bit, which holds
+    // for root too), readonlylink to it, and grouponly.txt (written by its group, not by us, its owner).
+    QTest::addColumn<QString>("path");
     QTest::addColumn<WholeFile::Replace>("replace");
     QTest::addColumn<TargetFault>("fault");
+    QTest::addColumn<bool>("modesHold"); // the check runs where file modes bind root too
 
     const auto target = WholeFile::Replace::Target;
     const auto never = WholeFile::Replace::Never;
-    QTest::newRow("new file") << "new.wav" << never << TargetFault::None;
-    QTest::newRow("existing file, replaced") << "file.txt" << target << TargetFault::None;
-    QTest::newRow("existing file, kept") << "file.txt" << never << TargetFault::Exists;
-    QTest::newRow("dangling link, kept") << "dangling" << never << TargetFault::Exists;
-    QTest::newRow("dangling link, replaced") << "dangling" << target << TargetFault::None;
-    QTest::newRow("link to a file") << "link" << target << TargetFault::None;
-    QTest::newRow("folder missing") << "nowhere/x.wav" << target << TargetFault::FolderMissing;
-    QTest::newRow("folder is a file") << "file.txt/x.wav" << target << TargetFault::FolderNotAFolder;
-    QTest::newRow("a folder") << "sub" << target << TargetFault::IsAFolder;
-    QTest::newRow("a link to a folder") << "sublink" << never << TargetFault::IsAFolder;
-    QTest::newRow("a pipe") << "fifo" << target << TargetFault::NotAnOrdinaryFile;
-    QTest::newRow("a device") << "/dev/null" << target << TargetFault::NotAnOrdinaryFile;
-    QTest::newRow("a pipe, kept") << "fifo" << never << TargetFault::Exists;
-    QTest::newRow("double quote") << "a\"b.wav" << target << TargetFault::UnfitName;
-    QTest::newRow("backslash") << "a\\b.wav" << target << TargetFault::UnfitName;
-    QTest::newRow("control character") << "a\tb.wav" << never << TargetFault::UnfitName;
+    QTest::newRow("new file") << "new.wav" << never << TargetFault::None << false;
+    QTest::newRow("existing file, replaced") << "file.txt" << target << TargetFault::None << false;
+    QTest::newRow("existing file, kept") << "file.txt" << never << TargetFault::Exists << false;
+    QTest::newRow("dangling link, kept") << "dangling" << never << TargetFault::Exists << false;
+    QTest::newRow("dangling link, replaced") << "dangling" << target << TargetFault::None << false;
+    QTest::newRow("link to a file") << "link" << target << TargetFault::None << false;
+    QTest::newRow("folder missing") << "nowhere/x.wav" << target << TargetFault::FolderMissing << false;
+    QTest::newRow("folder is a file") << "file.txt/x.wav" << target << TargetFault::FolderNotAFolder << false;
+    QTest::newRow("a folder") << "sub" << target << TargetFault::IsAFolder << false;
+    QTest::newRow("a link to a folder") << "sublink" << never << TargetFault::IsAFolder << false;
+    QTest::newRow("a pipe") << "fifo" << target << TargetFault::NotAnOrdinaryFile << false;
+    QTest::newRow("a device") << "/dev/null" << target << TargetFault::NotAnOrdinaryFile << false;
+    QTest::newRow("a pipe, kept") << "fifo" << never << TargetFault::Exists << false;
+    QTest::newRow("double quote") << "a\"b.wav" << target << TargetFault::UnfitName << false;
+    QTest::newRow("backslash") << "a\\b.wav" << target << TargetFault::UnfitName << false;
+    QTest::newRow("read-only file, replaced") << "readonly.txt" << target << TargetFault::ReadOnly << false;
+    QTest::newRow("read-only file, kept") << "readonly.txt" << never << TargetFault::Exists << false;
+    QTest::newRow("link to a read-only file") << "readonlylink" << target << TargetFault::ReadOnly << false;
+    QTest::newRow("file we may not write") << "grouponly.txt" << target << TargetFault::ReadOnly << true;
+    QTest::newRow("control character") << "a\tb.wav" << never << TargetFault::UnfitName << false;
 }
 
 void TestWholeFile::checkTarget()
@@ -205,6 +212,7 @@ void TestWholeFile::checkTarget()
     QFETCH(QString, path);
     QFETCH(WholeFile::Replace, replace);
     QFETCH(TargetFault, fault);
+    QFETCH(bool, modesHold);
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("file.txt")), "x"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
@@ -212,7 +220,22 @@ void TestWholeFile::checkTarget()
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("file.txt")), dir.filePath(QStringLiteral("link"))));
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("dangling"))));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
-    QCOMPARE(WholeFile::checkTarget(path.startsWith(u'/') ? path : dir.filePath(path), replace), fault);
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("readonly.txt")), "x"));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("readonly.txt")), QFile::ReadOwner | QFile::ReadGroup));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("readonly.txt")), dir.filePath(QStringLiteral("readonlylink"))));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("grouponly.txt")), "x"));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("grouponly.txt")),
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::WriteGroup));
+
+    const QString target = path.startsWith(u'/') ? path : dir.filePath(path);
+    TargetFault found = TargetFault::None;
+    const auto check = [&] { found = WholeFile::checkTarget(target, replace); };
+    QString why;
+    if (!modesHold)
+        check();
+    else if (!writefaults::runHeldByModes(check, &why))
+        QSKIP(qPrintable(why));
+    QCOMPARE(found, fault);
 }
 
 void TestWholeFile::writeFaults_data()

@@ -260,6 +260,14 @@ void TestCdda::existingFileNeedsO()
     const QByteArray audio = cdimage::audioSectors(1, 0, kDiscSectors[0]);
     QCOMPARE(readAll(target), cdda::wavHeader(quint32(audio.size())) + audio);
     QCOMPARE(entries(tempFolder()), QStringList{QStringLiteral("tmpfil1.wav")});
+
+    // A read-only file stays, /O or not, for root too.
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const Run kept = run(words(QStringLiteral("/T 2 /W /O /F c:\\windows\\temp\\tmpfil1.wav")));
+    QCOMPARE(kept.exitCode, 3);
+    QCOMPARE(kept.err, QStringLiteral("cdda: c:\\windows\\temp\\tmpfil1.wav is read-only; cdda does not replace it\n"));
+    QCOMPARE(readAll(target), cdda::wavHeader(quint32(audio.size())) + audio);
+    QCOMPARE(entries(tempFolder()), QStringList{QStringLiteral("tmpfil1.wav")});
 }
 
 void TestCdda::trackInfo_data()

@@ -349,6 +349,10 @@ void TestCddaParts::outputRefusals_data()
                                       << "cdda: /t/old.wav is not a folder (for /t/old.wav/x.wav)";
     QTest::newRow("a pipe") << "pipe.wav" << "c:\\temp\\pipe.wav" << true
                             << "cdda: c:\\temp\\pipe.wav is not an ordinary file; cdda replaces only files";
+    QTest::newRow("read-only, with /O") << "readonly.wav" << "c:\\temp\\readonly.wav" << true
+                                        << "cdda: c:\\temp\\readonly.wav is read-only; cdda does not replace it";
+    QTest::newRow("link to a read-only file, with /O") << "readonlylink.wav" << "c:\\temp\\readonlylink.wav" << true
+                                                       << "cdda: c:\\temp\\readonlylink.wav is read-only; cdda does not replace it";
     QTest::newRow("a link, without /O") << "link.wav" << "c:\\temp\\link.wav" << false
                                         << "cdda: c:\\temp\\link.wav already exists; add /O to replace it";
     QTest::newRow("name unfit for DOS") << "a\x01b.wav" << "/t/a\x01b.wav" << true
@@ -370,6 +374,11 @@ void TestCddaParts::outputRefusals()
     old.close();
     QVERIFY(QFile::link(old.fileName(), dir.filePath(QStringLiteral("link.wav"))));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.wav"))).constData(), 0600), 0);
+    QFile readOnly(dir.filePath(QStringLiteral("readonly.wav")));
+    QVERIFY(readOnly.open(QIODevice::WriteOnly));
+    readOnly.close();
+    QVERIFY(readOnly.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)); // for root too
+    QVERIFY(QFile::link(readOnly.fileName(), dir.filePath(QStringLiteral("readonlylink.wav"))));
     const QStringList before = entries(dir.path());
 
     OutputFile file(dir.filePath(relativePath), shownName, replace);

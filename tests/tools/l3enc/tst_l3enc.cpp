@@ -416,7 +416,8 @@ void TestL3enc::refusesBadOutput_data()
     QTest::newRow("output is the input") << "in.wav" << "is the input file itself" << false;
     QTest::newRow("output is a pipe") << "fifo.mp3" << "is not an ordinary file" << false;
     QTest::newRow("folder read-only") << "locked/out.mp3" << "cannot be written (Permission denied)" << true;
-    QTest::newRow("file read-only") << "readonly.mp3" << "is read-only; it is left as it is" << true;
+    QTest::newRow("file read-only") << "readonly.mp3" << "is read-only; it is left as it is" << false; // no write bit
+    QTest::newRow("file we may not write") << "grouponly.mp3" << "is read-only; it is left as it is" << true;
 }
 
 void TestL3enc::refusesBadOutput()
@@ -435,6 +436,8 @@ void TestL3enc::refusesBadOutput()
     QVERIFY(locked.isValid());
     QVERIFY(writeFile(path("readonly.mp3"), oldMp3));
     QVERIFY(QFile::setPermissions(path("readonly.mp3"), QFile::ReadOwner));
+    QVERIFY(writeFile(path("grouponly.mp3"), oldMp3));
+    QVERIFY(QFile::setPermissions(path("grouponly.mp3"), QFile::ReadOwner | QFile::ReadGroup | QFile::WriteGroup));
     QCOMPARE(::mkfifo(qPrintable(path("fifo.mp3")), 0600), 0);
     const QStringList before = filesIn(m_dir->path());
 
@@ -452,6 +455,7 @@ void TestL3enc::refusesBadOutput()
     QVERIFY(filesIn(path("locked")).isEmpty());
     QCOMPARE(readFile(path("in.wav")), wav);
     QCOMPARE(readFile(path("readonly.mp3")), oldMp3);
+    QCOMPARE(readFile(path("grouponly.mp3")), oldMp3);
     QVERIFY(!QFileInfo(path("fifo.mp3")).isFile()); // still the pipe
 }
 
