@@ -1,5 +1,6 @@
 #include "common/settingsline.h"
 
+#include "platform/ordinaryfile.h"
 #include "platform/visibletext.h"
 #include "platform/wholefile.h"
 
@@ -8,13 +9,7 @@
 #include <QStringDecoder>
 
 #include <charconv>
-#include <cerrno>
-#include <cstring>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using platform::Result;
 using platform::Status;
@@ -30,20 +25,6 @@ bool fitsInt64(double v)
 {
     // 2^63 is exact as a double; every double below it converts.
     return v >= -9223372036854775808.0 && v < 9223372036854775808.0;
-}
-
-// What a file that is there but is no ordinary file is.
-QString kindOfFile(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("a special file");
 }
 
 } // namespace
@@ -144,34 +125,12 @@ Status Reader::open()
     const auto cannotRead = [this](const QString &reason) {
         return Status::failure(QStringLiteral("The settings file %1 cannot be read: %2.").arg(shownPath(), reason));
     };
-    // Not blocking: opening a named pipe would wait for a writer, and a
-    // terminal would become the program's own. The checks are made on the
-    // opened file, so nothing can be swapped in after them.
-    const QByteArray name = QFile::encodeName(m_path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat entry {};
-        if (error == ENOENT && ::lstat(name.constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
-            return cannotRead(QStringLiteral("it is a link to %1, which does not exist")
-                                  .arg(QDir::toNativeSeparators(QFile::symLinkTarget(m_path))));
-        m_absent = error == ENOENT;
-        return cannotRead(QString::fromLocal8Bit(std::strerror(error)));
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return cannotRead(QString::fromLocal8Bit(std::strerror(error)));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return cannotRead(QStringLiteral("it is %1, not an ordinary file").arg(kindOfFile(info.st_mode)));
-    }
-    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    platform::OrdinaryFile file = platform::openOrdinaryFile(m_path);
+    m_absent = file.fault() == platform::OrdinaryFile::Fault::Missing;
+    if (!file)
+        return cannotRead(file.reason());
+    if (!file.handTo(m_file))
         return cannotRead(m_file.errorString());
-    }
     return platform::success();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/cdrom.h"
 
+#include "platform/ordinaryfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace platform::cdrom {
 
@@ -76,6 +79,23 @@ QString cdTextTitle(CdIo_t *disc)
     return title ? cleanLabel(QString::fromUtf8(title)) : QString();
 }
 
+// The text of a small file the image code reads itself (a CUE sheet, a
+// TOC), read only when it is an ordinary file: a pipe in its place would
+// block the look-up for good. Nothing when it cannot be read or is larger
+// than a text of its kind can be.
+std::optional<QString> readImageText(const QString &path)
+{
+    constexpr qint64 kLargestText = 1 << 20; // a sheet or a TOC is text of a few kilobytes
+    OrdinaryFile opened = openOrdinaryFile(path);
+    QFile file;
+    if (!opened || opened.status().st_size > kLargestText || !opened.handTo(file))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kLargestText + 1);
+    if (bytes.size() > kLargestText)
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
 // True when every file the CUE sheet `cue` makes libcdio open is an
 // ordinary file or missing (a missing one fails the opening): the data file
 // of the sheet's own name (name.cue -> name.bin, which libcdio reads), and
@@ -83,11 +103,10 @@ QString cdTextTitle(CdIo_t *disc)
 // A pipe or device there would block the opening for good.
 bool cueSheetNamesOnlyFiles(const QString &cue)
 {
-    QFile file(cue);
-    constexpr qint64 kLargestCue = 1 << 20; // a CUE sheet is text of a few kilobytes
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestCue)
+    const std::optional<QString> sheet = readImageText(cue);
+    if (!sheet)
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString &text = *sheet;
     const QDir folder = QFileInfo(cue).absoluteDir();
     const QString stem = cue.left(cue.size() - 4);
     QStringList named{stem + QStringLiteral(".bin"), stem + QStringLiteral(".BIN")};
@@ -99,6 +118,8 @@ bool cueSheetNamesOnlyFiles(const QString &cue)
         named.append(folder.absoluteFilePath(name));
         named.append(folder.absoluteFilePath(name.section(u' ', 0, 0)));
     }
+    // libcdio opens these files itself, by name: this look can only be by
+    // name too, and a pipe swapped in after it is not caught.
     return std::all_of(named.begin(), named.end(), [](const QString &path) {
         const QFileInfo info(path);
         return !info.exists() || info.isFile();
@@ -114,11 +135,10 @@ Disc openCdrdaoImage(const QString &toc)
     const auto open = [](const QString &path) {
         return Disc(cdio_open(QFile::encodeName(path).constData(), DRIVER_CDRDAO));
     };
-    QFile file(toc);
-    constexpr qint64 kLargestToc = 1 << 20; // a TOC is text of a few kilobytes
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestToc)
-        return Disc(); // unreadable, or too big to be a TOC
-    const QString text = QString::fromUtf8(file.readAll());
+    const std::optional<QString> tocText = readImageText(toc);
+    if (!tocText)
+        return Disc(); // unreadable, no ordinary file, or too big to be a TOC
+    const QString &text = *tocText;
     const QDir folder = QFileInfo(toc).absoluteDir();
     static const QRegularExpression dataFile(QStringLiteral(R"re(\b(?:AUDIO|DATA)?FILE\s+"([^"]*)")re"));
     QString rewritten;
@@ -126,7 +146,9 @@ Disc openCdrdaoImage(const QString &toc)
     for (const QRegularExpressionMatch &match : dataFile.globalMatch(text)) {
         const QString name = match.captured(1);
         const QFileInfo data(folder.absoluteFilePath(name));
-        // libcdio opens every data file at once: a pipe would block for good.
+        // libcdio opens every data file at once, by name: a pipe would block
+        // for good. The look is by name as well, so a pipe swapped in after
+        // it is not caught.
         if (data.exists() && !data.isFile())
             return Disc();
         if (QDir::isAbsolutePath(name))
@@ -136,7 +158,7 @@ Disc openCdrdaoImage(const QString &toc)
         copied = match.capturedEnd(1);
     }
     if (copied == 0)
-        return open(toc);
+        return open(toc); // by name again: libcdio reads the .toc itself
     rewritten += QStringView(text).mid(copied);
 
     QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/ripstation-XXXXXX.toc"));
@@ -180,12 +202,14 @@ Disc openDisc(const QString &target)
     if (target.isEmpty())
         return Disc();
     const driver_id_t driver = driverFor(target);
-    // An image is read at opening: a pipe named like one would block the
-    // look-up for good.
-    if (driver != DRIVER_DEVICE && !QFileInfo(target).isFile())
-        return Disc();
+    // A TOC is read here first, through a check of the opened file.
     if (driver == DRIVER_CDRDAO)
         return openCdrdaoImage(target);
+    // Any other image is read at opening, by libcdio and by name: a pipe
+    // named like one would block the look-up for good. The look is by name
+    // too, so a pipe swapped in after it is not caught.
+    if (driver != DRIVER_DEVICE && !QFileInfo(target).isFile())
+        return Disc();
     if (driver == DRIVER_BINCUE && !cueSheetNamesOnlyFiles(target))
         return Disc();
     return Disc(cdio_open(QFile::encodeName(target).constData(), driver));

@@ -3,6 +3,7 @@
 #include "platform/commandline.h"
 #include "platform/home.h"
 #include "platform/launch.h"
+#include "platform/ordinaryfile.h"
 #include "platform/spawn.h"
 
 #include <QDir>
@@ -118,8 +119,10 @@ QStringList terminalSetting()
 {
     if (qEnvironmentVariableIsSet("RIPSTATION_TERMINAL"))
         return splitCommandLine(qEnvironmentVariable("RIPSTATION_TERMINAL"));
-    QFile file(homePath() + QStringLiteral("/terminal"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A file that cannot be read, or is no ordinary file (a pipe would hang
+    // every launch), leaves the built-in terminal, as no file does.
+    QFile file;
+    if (!openOrdinaryFile(homePath() + QStringLiteral("/terminal")).handTo(file, QIODevice::Text))
         return {};
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();

@@ -1,11 +1,10 @@
 #include "tools/command/batchfile.h"
 
-#include <QFile>
+#include "platform/ordinaryfile.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,23 +43,15 @@ QString unsafeBatchReason(uid_t owner, mode_t mode, uid_t user)
 platform::Result<std::unique_ptr<BatchFile>> BatchFile::open(const QString &hostPath, const QString &shownName)
 {
     using Failure = platform::Result<std::unique_ptr<BatchFile>>;
-    // O_NONBLOCK: a FIFO put in the file's place must not hang the open; the
-    // check below refuses it.
-    const int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return Failure::failure(
-            QStringLiteral("The batch file %1 cannot be read: %2.").arg(shownName, systemError(errno)));
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        close(fd);
-        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.").arg(shownName, systemError(error)));
-    }
-    if (const QString reason = unsafeBatchReason(info.st_uid, info.st_mode, geteuid()); !reason.isEmpty()) {
-        close(fd);
+    platform::OrdinaryFile file = platform::openOrdinaryFile(hostPath);
+    if (!file && file.fault() != platform::OrdinaryFile::Fault::NotOrdinary)
+        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.").arg(shownName, file.reason()));
+    // Checked on what was opened, not on the name. What is no ordinary file
+    // is refused here too, by the rule that also asks for owner and mode.
+    const struct stat &info = file.status();
+    if (const QString reason = unsafeBatchReason(info.st_uid, info.st_mode, geteuid()); !reason.isEmpty())
         return Failure::failure(QStringLiteral("The batch file %1 was not run: %2.").arg(shownName, reason));
-    }
-    return std::unique_ptr<BatchFile>(new BatchFile(fd, shownName, info.st_size, info.st_mtim));
+    return std::unique_ptr<BatchFile>(new BatchFile(file.releaseDescriptor(), shownName, info.st_size, info.st_mtim));
 }
 
 BatchFile::BatchFile(int fd, const QString &shownName, off_t size, timespec modified)

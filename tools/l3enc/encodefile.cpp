@@ -1,6 +1,7 @@
 #include "tools/l3enc/encodefile.h"
 
 #include "platform/dospath.h"
+#include "platform/ordinaryfile.h"
 #include "platform/wholefile.h"
 #include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/mp3encoder.h"
@@ -27,16 +28,28 @@ platform::Status stoppedFailure(const EncodeRequest &request)
     return failure(request.outputName, QStringLiteral("stopped; the file is left as it was"));
 }
 
-platform::Status checkInput(const EncodeRequest &request)
+// Opens the WAV input into in. The file is looked at once open, never by
+// name before: a pipe put in its place would make the open wait for a
+// writer, deaf to CTRL-C.
+platform::Status openInput(const EncodeRequest &request, QFile &in)
 {
-    const QFileInfo info(request.inputPath);
-    if (!info.exists())
+    platform::OrdinaryFile file = platform::openOrdinaryFile(request.inputPath);
+    switch (file.fault()) {
+    case platform::OrdinaryFile::Fault::None:
+        break;
+    case platform::OrdinaryFile::Fault::Missing:
         return failure(request.inputName, QStringLiteral("no such file"));
-    if (info.isDir())
-        return failure(request.inputName, QStringLiteral("is a folder, not a WAV file"));
-    // Opening a pipe would wait for a writer, deaf to CTRL-C.
-    if (!info.isFile())
+    case platform::OrdinaryFile::Fault::DanglingLink:
+        return failure(request.inputName, file.reason());
+    case platform::OrdinaryFile::Fault::NotOrdinary:
+        if (S_ISDIR(file.status().st_mode))
+            return failure(request.inputName, QStringLiteral("is a folder, not a WAV file"));
         return failure(request.inputName, QStringLiteral("is not an ordinary file (a device or a pipe), not a WAV file"));
+    case platform::OrdinaryFile::Fault::CannotOpen:
+        return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(file.reason()));
+    }
+    if (!file.handTo(in, QIODevice::Unbuffered))
+        return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(in.errorString()));
     return platform::success();
 }
 
@@ -111,11 +124,9 @@ QString inputDescription(const WavFormat &format)
 
 platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hooks)
 {
-    if (platform::Status ok = checkInput(request); !ok)
+    QFile in;
+    if (platform::Status ok = openInput(request, in); !ok)
         return ok;
-    QFile in(request.inputPath);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(in.errorString()));
     const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
     const platform::Result<WavFormat> header = readWavHeader(in, stopped);
     if (!header && stopped())
