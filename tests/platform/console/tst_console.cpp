@@ -3,6 +3,7 @@
 // the window on and return at once, and when the window cannot open; and
 // launching one without waiting for it.
 #include "platform/console.h"
+#include "tests/support/piperelease.h"
 #include "tests/support/testhome.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 class TestConsole : public QObject
 {
@@ -29,6 +32,7 @@ private Q_SLOTS:
     void startedConsoleRunsOnItsOwn_data();
     void startedConsoleRunsOnItsOwn();
     void terminalCommandLine();
+    void terminalFileThatIsAPipeIsPassedOver();
     void titleCarriesNoControlCharacters();
 
 private:
@@ -269,6 +273,21 @@ void TestConsole::terminalCommandLine()
     qunsetenv("RIPSTATION_TERMINAL");
     QVERIFY(!writeInHome(QStringLiteral("terminal"), "# the console's terminal\n\n  konsole -e  \n").isEmpty());
     QCOMPARE(platform::terminalSetting(), (QStringList{"konsole", "-e"}));
+}
+
+void TestConsole::terminalFileThatIsAPipeIsPassedOver()
+{
+    // Read at every launch: waiting on it would hang the program.
+    qunsetenv("RIPSTATION_TERMINAL");
+    const QString pipe = m_home->path() + QStringLiteral("/terminal");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QStringList setting;
+    {
+        PipeRelease release(pipe);
+        setting = platform::terminalSetting();
+        QVERIFY2(!release.waited(), "the terminal setting waited on a writer");
+    }
+    QCOMPARE(setting, QStringList()); // the built-in terminal
 }
 
 void TestConsole::titleCarriesNoControlCharacters()

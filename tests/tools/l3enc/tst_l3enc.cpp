@@ -359,14 +359,16 @@ void TestL3enc::replacesAnExistingFileWhenComplete()
 
 void TestL3enc::refusesBadInput_data()
 {
-    QTest::addColumn<QByteArray>("wav"); // "missing", "folder" and "pipe" stand for no file, a folder and a FIFO
-    QTest::addColumn<QString>("fault");
+    // "missing", "folder", "pipe" and "dangling" stand for no file, a folder, a FIFO and a link to no file
+    QTest::addColumn<QByteArray>("wav");
+    QTest::addColumn<QString>("fault"); // %1: the test's folder
 
     const QByteArray fmt = chunk("fmt ", fmtBody(pcm, 2, 44100, 16));
     const QByteArray samples = toneSamples(2, 44100, 16, 4410);
     QTest::newRow("missing") << QByteArray("missing") << "no such file";
     QTest::newRow("folder") << QByteArray("folder") << "is a folder, not a WAV file";
     QTest::newRow("pipe") << QByteArray("pipe") << "is not an ordinary file";
+    QTest::newRow("dangling link") << QByteArray("dangling") << "it is a link to %1/gone.wav, which does not exist";
     QTest::newRow("empty") << QByteArray() << "the file is empty";
     QTest::newRow("not RIFF") << QByteArray("ID3\x03\0\0\0\0\0\0 an mp3, not a wav") << "it is not a WAV file";
     QTest::newRow("ADPCM") << riffWave(chunk("fmt ", fmtBody(2, 2, 44100, 4, 2048)) + chunk("data", samples))
@@ -390,6 +392,8 @@ void TestL3enc::refusesBadInput()
         QVERIFY(QDir(m_dir->path()).mkdir("in.wav"));
     else if (wav == "pipe")
         QCOMPARE(::mkfifo(qPrintable(path("in.wav")), 0600), 0);
+    else if (wav == "dangling")
+        QVERIFY(QFile::link(path("gone.wav"), path("in.wav")));
     else if (wav != "missing")
         QVERIFY(writeFile(path("in.wav"), wav));
     QVERIFY(writeFile(path("out.mp3"), oldMp3));
@@ -399,7 +403,7 @@ void TestL3enc::refusesBadInput()
     QVERIFY(!run.crashed);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(isOneLineAbout(run.err, path("in.wav")), qPrintable(run.err));
-    QVERIFY2(run.err.contains(fault), qPrintable(run.err));
+    QVERIFY2(run.err.contains(fault.replace(QStringLiteral("%1"), m_dir->path())), qPrintable(run.err));
     QCOMPARE(readFile(path("out.mp3")), oldMp3);
     QCOMPARE(filesIn(m_dir->path()), before);
 }
