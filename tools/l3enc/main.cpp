@@ -16,7 +16,7 @@
 namespace {
 
 // CTRL-C, kill and the closing of the console window end the run at the
-// next block, so that the temporary output is removed on the way out.
+// next block, so that the unfinished MP3 file is dropped on the way out.
 void installSignalHandlers()
 {
     platform::flagStopSignals(platform::CallsOnSignal::Resume); // reads and writes go on meanwhile
