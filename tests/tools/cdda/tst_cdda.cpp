@@ -5,12 +5,12 @@
 
 #include "tests/support/pipedimages.h"
 #include "tests/support/testhome.h"
+#include "tests/support/toolrun.h"
 #include "tests/support/writefaults.h"
 #include "tools/cdda/cddaformat.h"
 #include "tools/cdda/cddaoptions.h"
 #include "tools/mkcdimage/cdimage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,13 +28,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QString trouble; // why it did not start, or that it crashed
-};
+using Run = toolrun::Result;
 
 QStringList words(const QString &line)
 {
@@ -102,18 +96,18 @@ private:
     Run run(const QStringList &arguments, const QString &workingDir = {},
             const std::function<void()> &childSetup = {}) const
     {
-        QProcess p;
-        p.setWorkingDirectory(workingDir.isEmpty() ? m_home.driveC() : workingDir);
-        if (childSetup)
-            p.setChildProcessModifier(childSetup);
-        p.start(tool(), arguments);
-        if (!p.waitForFinished(60000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError()),
-                writefaults::runTrouble(p)};
+        return toolrun::run(ripSetup(arguments, workingDir, childSetup));
     }
-    QString tool() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/cdda.exe"); }
+    toolrun::Setup ripSetup(const QStringList &arguments, const QString &workingDir = {},
+                            const std::function<void()> &childSetup = {}) const
+    {
+        toolrun::Setup setup;
+        setup.program = QStringLiteral("cdda.exe");
+        setup.arguments = arguments;
+        setup.workingDir = workingDir.isEmpty() ? m_home.driveC() : workingDir;
+        setup.childModifier = childSetup;
+        return setup;
+    }
     // d: becomes one track of 8 minutes, long enough to signal a rip under way.
     void useLongDisc()
     {
@@ -122,15 +116,20 @@ private:
             QVERIFY(cdimage::writeImage(longDisc, specOf({kLongSectors}, 0)));
         m_home.setDrive(u'd', longDisc);
     }
-    // Starts a rip of d: track 1 into tmpfil1.wav and waits for its first progress line.
-    static void startRip(QProcess &p, const QString &tool, int ignoredSignal)
+    // A rip of d: track 1 into tmpfil1.wav, the signal given ignored (0: none).
+    toolrun::Setup ripOfTrack1(int ignoredSignal) const
     {
-        p.setChildProcessModifier([ignoredSignal] {
+        return ripSetup(words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")), {}, [ignoredSignal] {
             for (int s : {SIGINT, SIGTERM, SIGHUP}) // whatever this test inherited
                 std::signal(s, s == ignoredSignal ? SIG_IGN : SIG_DFL);
         });
-        p.start(tool, words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")));
-        QVERIFY(p.waitForStarted());
+    }
+    // Starts the rip and waits for its first progress line.
+    static void startRip(toolrun::Process &rip)
+    {
+        if (!rip.start())
+            return;
+        QProcess &p = rip.process();
         QByteArray out;
         while (!out.contains('%') && p.waitForReadyRead(10000))
             out += p.readAllStandardOutput();
@@ -146,7 +145,7 @@ private:
 void TestCdda::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    QVERIFY(QFileInfo::exists(tool()));
+    QVERIFY(QFileInfo::exists(toolrun::binPath(QStringLiteral("cdda.exe"))));
     m_disc = m_home.path() + QStringLiteral("/disc.cue");
     m_other = m_home.path() + QStringLiteral("/other.cue");
     QVERIFY(cdimage::writeImage(m_disc, specOf(kDiscSectors, 4)));
@@ -417,11 +416,11 @@ void TestCdda::stoppedRipLeavesNothing()
         ::close(probe);
     }
     useLongDisc();
-    QProcess p;
-    p.setWorkingDirectory(m_home.driveC());
-    startRip(p, tool(), 0);
+    toolrun::Process rip(ripOfTrack1(0));
+    startRip(rip);
     if (QTest::currentTestFailed())
         return;
+    QProcess &p = rip.process();
     ::kill(pid_t(p.processId()), signal);
     QVERIFY(p.waitForFinished(10000));
 
@@ -439,11 +438,11 @@ void TestCdda::ignoredHangUpLetsTheRipEnd()
 {
     // As under nohup: a hang-up ignored by whoever started the rip does not stop it.
     useLongDisc();
-    QProcess p;
-    p.setWorkingDirectory(m_home.driveC());
-    startRip(p, tool(), SIGHUP);
+    toolrun::Process rip(ripOfTrack1(SIGHUP));
+    startRip(rip);
     if (QTest::currentTestFailed())
         return;
+    QProcess &p = rip.process();
     ::kill(pid_t(p.processId()), SIGHUP);
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -600,10 +599,10 @@ void TestCdda::imageCutDuringRip()
     QVERIFY(cdimage::writeImage(cue, specOf({kLongSectors}, 0)));
     m_home.setDrive(u'd', cue);
 
-    QProcess p;
-    p.setWorkingDirectory(m_home.driveC());
-    p.start(tool(), words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav ") + switches));
-    QVERIFY(p.waitForStarted());
+    toolrun::Process rip(ripSetup(words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav ") + switches)));
+    if (!rip.start())
+        return;
+    QProcess &p = rip.process();
     QByteArray out;
     while (!out.contains('%') && p.waitForReadyRead(10000))
         out += p.readAllStandardOutput();
