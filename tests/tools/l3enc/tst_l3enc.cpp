@@ -2,13 +2,13 @@
 // back frame by frame and decoded; bad input, bad output places, signals,
 // and DOS path names.
 #include "tests/support/testhome.h"
+#include "tests/support/toolrun.h"
 #include "tests/support/writefaults.h"
 #include "tests/tools/l3enc/mp3frames.h"
 #include "tests/tools/l3enc/wavfixtures.h"
 #include "tools/l3enc/wavheader.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -28,44 +28,26 @@ using namespace wavfixtures;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    bool crashed = false;
-    QString out;
-    QString err;
-    QString trouble; // why it did not start, or that it crashed
-};
+using Run = toolrun::Result;
 
-QString l3encPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/l3enc.exe"); }
+QString l3encPath() { return toolrun::binPath(QStringLiteral("l3enc.exe")); }
 
-void setUp(QProcess &process, const QStringList &arguments, const QString &workingDir)
+// A run of l3enc.exe, bounded for a long file at -hq.
+toolrun::Setup encoderRun(const QStringList &arguments, const QString &workingDir = {},
+                          const std::function<void()> &childModifier = {})
 {
-    process.setProgram(l3encPath());
-    process.setArguments(arguments);
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-}
-
-Run finish(QProcess &process)
-{
-    Run run;
-    if (!process.waitForFinished(120000))
-        process.kill();
-    run.crashed = process.exitStatus() != QProcess::NormalExit;
-    run.trouble = writefaults::runTrouble(process);
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    toolrun::Setup setup;
+    setup.program = l3encPath();
+    setup.arguments = arguments;
+    setup.workingDir = workingDir;
+    setup.childModifier = childModifier;
+    setup.timeoutMs = 120000;
+    return setup;
 }
 
 Run runL3enc(const QStringList &arguments, const QString &workingDir = {})
 {
-    QProcess process;
-    setUp(process, arguments, workingDir);
-    process.start();
-    return finish(process);
+    return toolrun::run(encoderRun(arguments, workingDir));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -445,12 +427,10 @@ void TestL3enc::refusesBadOutput()
     QCOMPARE(::mkfifo(qPrintable(path("fifo.mp3")), 0600), 0);
     const QStringList before = filesIn(m_dir->path());
 
-    QProcess process;
-    setUp(process, {path("in.wav"), path(output)}, {});
-    if (modesHold)
-        process.setChildProcessModifier([] { writefaults::dropModeOverridesForExec(); });
-    process.start();
-    const Run run = finish(process);
+    const Run run = toolrun::run(encoderRun({path("in.wav"), path(output)}, {}, [modesHold] {
+        if (modesHold)
+            writefaults::dropModeOverridesForExec();
+    }));
     QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(isOneLineAbout(run.err, path(output)), qPrintable(run.err));
@@ -488,12 +468,10 @@ void TestL3enc::failedWriteKeepsTheOldFile()
     const QString out = folder + QStringLiteral("/out.mp3");
     QVERIFY(writeFile(path("in.wav"), toneWav(2, 44100, 16, 10 * 44100)));
     QVERIFY(writeFile(out, oldMp3));
-    QProcess process;
-    setUp(process, {path("in.wav"), out, "-br", "128000"}, {});
-    if (!fullDisk)
-        process.setChildProcessModifier([] { writefaults::limitFileSizeForExec(64 * 1024); });
-    process.start();
-    const Run run = finish(process);
+    const Run run = toolrun::run(encoderRun({path("in.wav"), out, "-br", "128000"}, {}, [fullDisk] {
+        if (!fullDisk)
+            writefaults::limitFileSizeForExec(64 * 1024);
+    }));
     QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(isOneLineAbout(run.err, out), qPrintable(run.err));
@@ -521,21 +499,21 @@ void TestL3enc::stopsOnSignal()
     // A minute of audio at -hq: seconds of work, time enough to be stopped.
     QVERIFY(writeFile(path("in.wav"), toneWav(2, 44100, 16, 60 * 44100)));
     QVERIFY(writeFile(path("out.mp3"), oldMp3));
-    QProcess process;
-    setUp(process, {path("in.wav"), path("out.mp3"), "-hq"}, {});
     // Whatever the test itself was started with, the signal is caught or
     // ignored as the row says.
-    process.setChildProcessModifier([signal, ignoredAtStart] {
+    toolrun::Process encoder(encoderRun({path("in.wav"), path("out.mp3"), "-hq"}, {}, [signal, ignoredAtStart] {
         std::signal(signal, ignoredAtStart ? SIG_IGN : SIG_DFL);
-    });
-    process.start();
+    }));
+    if (!encoder.start())
+        return;
+    QProcess &process = encoder.process();
     // The first line comes once the output is open and the signals are caught.
     QByteArray out;
     while (!out.contains('\n') && process.waitForReadyRead(10000))
         out += process.readAllStandardOutput();
     QVERIFY2(out.startsWith("l3enc: "), out.constData());
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
-    const Run run = finish(process);
+    const Run run = encoder.finish();
     QVERIFY(!run.crashed);
     if (ignoredAtStart) {
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -583,19 +561,19 @@ void TestL3enc::hostileHeadersStayInProportion()
     QFETCH(QStringList, switches);
     QFETCH(QString, fault);
     QVERIFY(writeFile(path("in.wav"), wav));
-    QProcess process;
-    setUp(process, QStringList{path("in.wav"), path("out.mp3")} + switches, {});
-    process.setChildProcessModifier([] {
+    toolrun::Process encoder(encoderRun(QStringList{path("in.wav"), path("out.mp3")} + switches, {}, [] {
         const rlimit limit{256 << 20, 256 << 20}; // address space; an encoding takes some 20 MB
         setrlimit(RLIMIT_AS, &limit);
-    });
-    process.start();
+    }));
+    if (!encoder.start())
+        return;
+    QProcess &process = encoder.process();
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         QFAIL("l3enc did not finish within 60 s");
     }
-    const Run run = finish(process);
+    const Run run = encoder.finish();
     QVERIFY(!run.crashed);
     if (!fault.isEmpty()) {
         QCOMPARE(run.exitCode, 1);
@@ -630,11 +608,11 @@ void TestL3enc::stopsSoonWhateverTheInput()
     QFETCH(bool, encoding);
     QVERIFY(writeFile(path("in.wav"), wav));
     QVERIFY(writeFile(path("out.mp3"), oldMp3));
-    QProcess process;
-    setUp(process, {path("in.wav"), path("out.mp3"), "-br", "320000", "-hq"}, {});
-    process.setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
-    process.start();
-    QVERIFY(process.waitForStarted());
+    toolrun::Process encoder(encoderRun({path("in.wav"), path("out.mp3"), "-br", "320000", "-hq"}, {},
+                                   [] { std::signal(SIGTERM, SIG_DFL); }));
+    if (!encoder.start())
+        return;
+    QProcess &process = encoder.process();
     if (!QFileInfo::exists(QStringLiteral("/proc/self/status")))
         QSKIP("no /proc to tell when l3enc catches its signals");
     QVERIFY2(waitUntilCaught(process, SIGTERM), "l3enc never caught SIGTERM");
@@ -650,7 +628,7 @@ void TestL3enc::stopsSoonWhateverTheInput()
         process.waitForFinished();
         QFAIL("l3enc went on for more than 2 s after SIGTERM");
     }
-    const Run run = finish(process);
+    const Run run = encoder.finish();
     QCOMPARE(run.exitCode, 128 + SIGTERM);
     QVERIFY2(run.err.contains(QLatin1String("stopped by signal 15; the file is left as it was")), qPrintable(run.err));
     QCOMPARE(readFile(path("out.mp3")), oldMp3);
@@ -685,11 +663,11 @@ void TestL3enc::commandLine()
 void TestL3enc::refusesANameThatIsNotText()
 {
     // QProcess passes text only: the Latin-1 byte comes through the shell.
-    QProcess process;
-    process.setWorkingDirectory(m_dir->path());
-    process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'caf\\351.wav')\" out.mp3"), l3encPath()});
-    const Run run = finish(process);
+    toolrun::Setup shell = encoderRun({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'caf\\351.wav')\" out.mp3"),
+                                  l3encPath()},
+                                 m_dir->path());
+    shell.program = QStringLiteral("/bin/sh");
+    const Run run = toolrun::run(shell);
     QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(QStringLiteral("\"caf<E9>.wav\" in caf<E9>.wav cannot stand in a DOS path: the name is "
