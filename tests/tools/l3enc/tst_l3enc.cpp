@@ -663,9 +663,9 @@ void TestL3enc::commandLine()
 void TestL3enc::refusesANameThatIsNotText()
 {
     // QProcess passes text only: the Latin-1 byte comes through the shell.
-    toolrun::Setup shell = encoderRun({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'caf\\351.wav')\" out.mp3"),
-                                  l3encPath()},
-                                 m_dir->path());
+    toolrun::Setup shell = encoderRun(
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'caf\\351.wav')\" out.mp3"), l3encPath()},
+        m_dir->path());
     shell.program = QStringLiteral("/bin/sh");
     const Run run = toolrun::run(shell);
     QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
