@@ -3,8 +3,8 @@
 // batch files, and what it shows of control characters.
 // Runs the real processor in a platform home of its own, without a window.
 #include "tests/support/testhome.h"
+#include "tests/support/toolrun.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,21 +19,8 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString output; // standard output and error
-};
-
-QString binDir()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
-QString processorPath()
-{
-    return binDir() + QStringLiteral("/command.com");
-}
+// out holds standard output and error, in the order written.
+using Run = toolrun::Result;
 
 // The processes whose parent is pid and whose command name is name.
 QList<pid_t> childrenOf(pid_t pid, const QByteArray &name)
@@ -94,12 +81,14 @@ private:
     QString writeBatch(const QString &relativePath, const QByteArray &text, QFile::Permissions permissions =
                                                                                 QFile::ReadOwner | QFile::WriteOwner) const;
     void linkProgram(const QString &relativePath) const;
+    toolrun::Setup processorSetup(const QStringList &arguments, bool windowless = true) const;
+    // Started and kept until the test ends; a start that fails fails the test.
     QProcess *startProcessor(const QStringList &arguments, bool windowless = true);
     Run runProcessor(const QStringList &arguments);
 
     std::unique_ptr<TestHome> m_home;
     QString m_work; // the processor's current folder, c:\work
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::vector<std::unique_ptr<toolrun::Process>> m_processes;
     rlim_t m_memoryLimit = RLIM_INFINITY; // the processor's address space
 };
 
@@ -115,13 +104,7 @@ void TestCommandProcessor::init()
 
 void TestCommandProcessor::cleanup()
 {
-    for (auto &process : m_processes) {
-        if (process->state() != QProcess::NotRunning) {
-            ::kill(-pid_t(process->processId()), SIGKILL);
-            process->waitForFinished(5000);
-        }
-    }
-    m_processes.clear();
+    m_processes.clear(); // each with the group it leads
     m_home.reset();
     m_memoryLimit = RLIM_INFINITY;
 }
@@ -139,12 +122,11 @@ void TestCommandProcessor::linkProgram(const QString &relativePath) const
 {
     const QString path = m_home->driveC() + u'/' + relativePath;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QVERIFY(QFile::link(binDir() + QStringLiteral("/echoargs"), path));
+    QVERIFY(QFile::link(toolrun::binPath(QStringLiteral("echoargs")), path));
 }
 
-QProcess *TestCommandProcessor::startProcessor(const QStringList &arguments, bool windowless)
+toolrun::Setup TestCommandProcessor::processorSetup(const QStringList &arguments, bool windowless) const
 {
-    auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (windowless)
         environment.insert(QStringLiteral("RIPSTATION_CONSOLE"), QStringLiteral("none"));
@@ -152,30 +134,32 @@ QProcess *TestCommandProcessor::startProcessor(const QStringList &arguments, boo
         environment.remove(QStringLiteral("RIPSTATION_CONSOLE"));
     environment.insert(QStringLiteral("PATH"),
                        m_home->driveC() + QStringLiteral("/pathdir:") + environment.value(QStringLiteral("PATH")));
-    process->setProcessEnvironment(environment);
-    process->setWorkingDirectory(m_work);
-    process->setProcessChannelMode(QProcess::MergedChannels);
+    toolrun::Setup setup;
+    setup.program = QStringLiteral("command.com");
+    setup.arguments = arguments;
+    setup.workingDir = m_work;
+    setup.environment = environment;
     // A process group of its own, as the console's, for CTRL-C to go to.
-    process->setChildProcessModifier([limit = m_memoryLimit] {
+    setup.childModifier = [limit = m_memoryLimit] {
         setpgid(0, 0);
         const rlimit memory{limit, limit};
         setrlimit(RLIMIT_AS, &memory);
-    });
-    process->start(processorPath(), arguments);
-    QProcess *started = process.get();
-    m_processes.push_back(std::move(process));
-    return started;
+    };
+    setup.mergedChannels = true;
+    setup.timeoutMs = 30000;
+    return setup;
+}
+
+QProcess *TestCommandProcessor::startProcessor(const QStringList &arguments, bool windowless)
+{
+    m_processes.push_back(std::make_unique<toolrun::Process>(processorSetup(arguments, windowless)));
+    m_processes.back()->start();
+    return &m_processes.back()->process();
 }
 
 Run TestCommandProcessor::runProcessor(const QStringList &arguments)
 {
-    QProcess *process = startProcessor(arguments);
-    Run run;
-    if (!process->waitForFinished(30000))
-        return run;
-    run.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    run.output = QString::fromUtf8(process->readAll());
-    return run;
+    return toolrun::run(processorSetup(arguments));
 }
 
 // The argument lines the echo helper printed.
@@ -213,7 +197,7 @@ void TestCommandProcessor::splitsLinesAsWritten()
     writeBatch(QStringLiteral("windows/temp/job.bat"), batch);
     const Run run = runProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(::echoed(run.output), echoed);
+    QCOMPARE(::echoed(run.out), echoed);
     QVERIFY2(QDir(m_work).isEmpty(), "a line made a file: something was taken for a redirection");
 }
 
@@ -224,11 +208,11 @@ void TestCommandProcessor::commandLineAndFolder()
     Run run = runProcessor({QStringLiteral("--folder"), m_home->driveC() + QStringLiteral("/other"), QStringLiteral("/C"),
                             QStringLiteral("c:\\tools\\echoargs \"a b\" c")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(echoed(run.output), (QStringList{"[a b]", "[c]"}));
-    QVERIFY2(run.output.contains(QStringLiteral("c:\\other>c:\\tools\\echoargs")), qPrintable(run.output));
+    QCOMPARE(echoed(run.out), (QStringList{"[a b]", "[c]"}));
+    QVERIFY2(run.out.contains(QStringLiteral("c:\\other>c:\\tools\\echoargs")), qPrintable(run.out));
 
     run = runProcessor({QStringLiteral("/c"), QStringLiteral("c:\\tools\\echoargs"), QStringLiteral("a b")});
-    QCOMPARE(echoed(run.output), (QStringList{"[a]", "[b]"}));
+    QCOMPARE(echoed(run.out), (QStringList{"[a]", "[b]"}));
 }
 
 void TestCommandProcessor::findsPrograms_data()
@@ -277,16 +261,16 @@ void TestCommandProcessor::findsPrograms()
 
     if (ran == QStringLiteral("missing")) {
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.output.contains(QStringLiteral("Bad command or file name: ") + typed), qPrintable(run.output));
+        QVERIFY2(run.out.contains(QStringLiteral("Bad command or file name: ") + typed), qPrintable(run.out));
         return;
     }
     QCOMPARE(run.exitCode, 0);
     if (ran.endsWith(QStringLiteral(".bat"))) {
-        QCOMPARE(echoed(run.output), (QStringList{"[from-batch]", u'[' + ran + u']'}));
+        QCOMPARE(echoed(run.out), (QStringList{"[from-batch]", u'[' + ran + u']'}));
     } else {
-        QVERIFY2(run.output.contains(QStringLiteral("program=") + m_home->driveC() + u'/' + ran + u'\n'),
-                 qPrintable(run.output));
-        QCOMPARE(echoed(run.output), QStringList{"[arg]"});
+        QVERIFY2(run.out.contains(QStringLiteral("program=") + m_home->driveC() + u'/' + ran + u'\n'),
+                 qPrintable(run.out));
+        QCOMPARE(echoed(run.out), QStringList{"[arg]"});
     }
 }
 
@@ -298,10 +282,10 @@ void TestCommandProcessor::nestedBatchAndMissingProgram()
                                                        "c:\\nowhere\\ripper /T 1\r\n"
                                                        "c:\\tools\\echoargs three\r\n");
     const Run run = runProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
-    QCOMPARE(echoed(run.output), (QStringList{"[one]", "[two]", "[three]"}));
-    const qsizetype missing = run.output.indexOf(QStringLiteral("Bad command or file name: c:\\nowhere\\ripper"));
-    QVERIFY2(missing > run.output.indexOf(QStringLiteral("[two]")) && missing < run.output.indexOf(QStringLiteral("[three]")),
-             qPrintable(run.output));
+    QCOMPARE(echoed(run.out), (QStringList{"[one]", "[two]", "[three]"}));
+    const qsizetype missing = run.out.indexOf(QStringLiteral("Bad command or file name: c:\\nowhere\\ripper"));
+    QVERIFY2(missing > run.out.indexOf(QStringLiteral("[two]")) && missing < run.out.indexOf(QStringLiteral("[three]")),
+             qPrintable(run.out));
     QCOMPARE(run.exitCode, 1);
 }
 
@@ -407,9 +391,9 @@ void TestCommandProcessor::refusesUnsafeBatchFile()
     }
     const Run run = runProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.output.contains(QStringLiteral("The batch file c:\\windows\\temp\\job.bat was not run: ") + reason),
-             qPrintable(run.output));
-    QVERIFY(!run.output.contains(QStringLiteral("[ran]")));
+    QVERIFY2(run.out.contains(QStringLiteral("The batch file c:\\windows\\temp\\job.bat was not run: ") + reason),
+             qPrintable(run.out));
+    QVERIFY(!run.out.contains(QStringLiteral("[ran]")));
 }
 
 using Files = QMap<QString, QByteArray>; // batch files in c:\work, by name
@@ -461,11 +445,11 @@ void TestCommandProcessor::batchRunsAreBounded()
     }
     const Run run = runProcessor({QStringLiteral("c:\\work\\job.bat")});
     QCOMPARE(run.exitCode, 2);
-    const QStringList lines = echoed(run.output);
+    const QStringList lines = echoed(run.out);
     QCOMPARE(lines.count(QStringLiteral("[x]")), ran);
     QVERIFY2(!lines.contains(QStringLiteral("[after]")), "the batch that ran the refused one went on");
     for (const QString &message : messages)
-        QVERIFY2(run.output.contains(message), qPrintable(run.output.right(2000)));
+        QVERIFY2(run.out.contains(message), qPrintable(run.out.right(2000)));
 }
 
 void TestCommandProcessor::hugeBatchFileUnderAMemoryLimit()
@@ -478,10 +462,10 @@ void TestCommandProcessor::hugeBatchFileUnderAMemoryLimit()
     m_memoryLimit = rlim_t(2) << 30;
     const Run run = runProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
     QCOMPARE(run.exitCode, 2); // ended by itself, not aborted
-    QVERIFY2(run.output.contains(QStringLiteral("Line 1 of c:\\windows\\temp\\job.bat was not run: it is longer than "
+    QVERIFY2(run.out.contains(QStringLiteral("Line 1 of c:\\windows\\temp\\job.bat was not run: it is longer than "
                                                 "8192 bytes; the lines after it were not run either.")),
-             qPrintable(run.output));
-    QVERIFY2(!run.output.contains(QStringLiteral("stopped too")), qPrintable(run.output)); // nothing ran it
+             qPrintable(run.out));
+    QVERIFY2(!run.out.contains(QStringLiteral("stopped too")), qPrintable(run.out)); // nothing ran it
 }
 
 void TestCommandProcessor::batchFileRewrittenByALine()
@@ -492,10 +476,10 @@ void TestCommandProcessor::batchFileRewrittenByALine()
     writeBatch(QStringLiteral("windows/temp/job.bat"), "c:\\tools\\echoargs one\r\nsleep 0.05\r\ncp " + QFile::encodeName(other)
                                                            + ' ' + QFile::encodeName(job) + "\r\nc:\\tools\\echoargs two\r\n");
     const Run run = runProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
-    QCOMPARE(echoed(run.output), QStringList{"[one]"});
-    QVERIFY2(run.output.contains(QStringLiteral(
+    QCOMPARE(echoed(run.out), QStringList{"[one]"});
+    QVERIFY2(run.out.contains(QStringLiteral(
                  "The batch file c:\\windows\\temp\\job.bat was changed while it ran; it was stopped before line 4.")),
-             qPrintable(run.output));
+             qPrintable(run.out));
     QCOMPARE(run.exitCode, 2);
 }
 
