@@ -3,12 +3,11 @@
 // libcdio reads them.
 
 #include "platform/cdrom.h"
+#include "tests/support/toolrun.h"
 #include "tools/mkcdimage/cdimage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,7 +28,14 @@ private slots:
     void programRefusesBadInput();
 
 private:
-    QString tool() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/mkcdimage"); }
+    static toolrun::Result runMaker(const QStringList &arguments)
+    {
+        toolrun::Setup setup;
+        setup.program = QStringLiteral("mkcdimage");
+        setup.arguments = arguments;
+        setup.timeoutMs = 30000;
+        return toolrun::run(setup);
+    }
     QTemporaryDir m_dir;
 };
 
@@ -145,12 +151,11 @@ void TestMkcdimage::specProblems()
 void TestMkcdimage::programWritesReadableImage()
 {
     const QString cue = m_dir.filePath(QStringLiteral("mixed.cue"));
-    QProcess p;
-    p.start(tool(), {QStringLiteral("--data"), QStringLiteral("last"), QStringLiteral("--label"),
-                     QStringLiteral("VOLUME"), cue, QStringLiteral("2"), QStringLiteral("0:01:10")});
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitCode(), 0);
-    QCOMPARE(p.readAllStandardError(), QByteArray());
+    const toolrun::Result run = runMaker({QStringLiteral("--data"), QStringLiteral("last"), QStringLiteral("--label"),
+                                          QStringLiteral("VOLUME"), cue, QStringLiteral("2"), QStringLiteral("0:01:10")});
+    QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
 
     const QList<platform::cdrom::TrackEntry> toc = platform::cdrom::tableOfContents(cue);
     QCOMPARE(toc.size(), 3);
@@ -191,11 +196,10 @@ void TestMkcdimage::programRefusesBadInput()
             a = dir.filePath(QStringLiteral("bad.cue"));
         a.replace(u'%', dir.path());
     }
-    QProcess p;
-    p.start(tool(), arguments);
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitCode(), 1);
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    const toolrun::Result run = runMaker(arguments);
+    QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
+    QCOMPARE(run.exitCode, 1);
+    const QString &err = run.err;
     QVERIFY2(err.startsWith(QStringLiteral("mkcdimage: ")) && err.contains(message), qPrintable(err));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
