@@ -5,6 +5,8 @@
 #include "platform/launch.h"
 #include "platform/ordinaryfile.h"
 #include "platform/spawn.h"
+#include "platform/systemerror.h"
+#include "platform/visibletext.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -28,11 +29,6 @@ namespace {
 
 const QString kProcessorName = QStringLiteral("command.com");
 constexpr int kMaxTitleLength = 200;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(strerror(error));
-}
 
 Result<QString> processorPath()
 {

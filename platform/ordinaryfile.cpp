@@ -1,25 +1,18 @@
 #include "platform/ordinaryfile.h"
 
+#include "platform/systemerror.h"
+#include "platform/visibletext.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
-
-namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 QString kindOfFile(mode_t mode)
 {

@@ -1,10 +1,11 @@
 #include "platform/spawn.h"
 
+#include "platform/systemerror.h"
+
 #include <QString>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,11 +17,6 @@ extern char **environ;
 namespace platform {
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(strerror(error));
-}
 
 // The attributes and file actions, freed however the start ends.
 class SpawnSetup

@@ -2,6 +2,7 @@
 
 #include "platform/dospath.h"
 #include "platform/stopsignals.h"
+#include "platform/systemerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,7 +150,7 @@ Status WholeFile::fail(int error)
 {
     m_error = error;
     discard();
-    return Status::failure(QString::fromLocal8Bit(std::strerror(error)));
+    return Status::failure(systemError(error));
 }
 
 Status WholeFile::open(Permissions permissions, Unfinished unfinished)

@@ -1,9 +1,9 @@
 #include "tools/command/batchfile.h"
 
 #include "platform/ordinaryfile.h"
+#include "platform/systemerror.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +11,6 @@
 namespace {
 
 constexpr qsizetype kReadSize = 64 * 1024;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(strerror(error));
-}
 
 } // namespace
 
@@ -113,7 +108,7 @@ BatchFile::Read BatchFile::nextLine(QByteArray &line)
         if (n < 0) {
             const int error = errno;
             m_buffer.clear();
-            return fail(QStringLiteral("The batch file %1 cannot be read: %2.").arg(m_shownName, systemError(error)));
+            return fail(QStringLiteral("The batch file %1 cannot be read: %2.").arg(m_shownName, platform::systemError(error)));
         }
         m_buffer.resize(had + n);
         m_atEnd = n == 0;

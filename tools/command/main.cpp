@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/dospath.h"
 #include "platform/home.h"
+#include "platform/systemerror.h"
 #include "platform/visibletext.h"
 #include "tools/command/processor.h"
 
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -150,12 +150,12 @@ platform::Status holdLock(const QString &lockFile)
     const int fd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
         return platform::Status::failure(QStringLiteral("The console's end marker %1 cannot be held: %2.")
-                                             .arg(lockFile, QString::fromLocal8Bit(strerror(errno))));
+                                             .arg(lockFile, platform::systemError(errno)));
     // Content tells the launcher that the lock has been taken.
     const QByteArray pid = QByteArray::number(qint64(getpid())) + '\n';
     if (write(fd, pid.constData(), size_t(pid.size())) != pid.size())
         return platform::Status::failure(QStringLiteral("The console's end marker %1 cannot be written: %2.")
-                                             .arg(lockFile, QString::fromLocal8Bit(strerror(errno))));
+                                             .arg(lockFile, platform::systemError(errno)));
     return platform::success();
 }
 
@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
         setWindowTitle(options.title);
     if (!options.folder.isEmpty() && chdir(QFile::encodeName(options.folder).constData()) != 0) {
         complainLine(QStringLiteral("The folder %1 cannot be entered: %2.")
-                         .arg(options.folder, QString::fromLocal8Bit(strerror(errno))));
+                         .arg(options.folder, platform::systemError(errno)));
         return finish(2, false, windowless);
     }
 
