@@ -1,6 +1,7 @@
 #include "platform/cdrom.h"
 
 #include "platform/ordinaryfile.h"
+#include "platform/visibletext.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,19 +42,6 @@ driver_id_t driverFor(const QString &target)
     if (target.endsWith(QLatin1String(".nrg"), Qt::CaseInsensitive))
         return DRIVER_NRG;
     return DRIVER_DEVICE;
-}
-
-// A label as it may stand in a drive list and in a settings line: no control
-// characters and no double quotes, blanks trimmed.
-QString cleanLabel(QString label)
-{
-    for (QChar &c : label) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u' ';
-        else if (c == u'"')
-            c = u'\'';
-    }
-    return label.simplified();
 }
 
 // The ISO 9660 volume name of the disc's first data track, when it has one.
@@ -190,6 +178,22 @@ void endAudioBeforeLastSession(CdIo_t *disc, QList<TrackEntry> &tracks)
 }
 
 } // namespace
+
+QString cleanLabel(QStringView label)
+{
+    QString clean;
+    clean.reserve(label.size());
+    for (const char32_t c : codePoints(label)) {
+        if (c == u'"')
+            clean += u'\''; // a double quote would end the quoted settings line
+        else if (isControlCharacter(c) || QChar::isSpace(c))
+            clean += u' ';
+        else if (showsAsItIs(c))
+            clean += QStringView(QChar::fromUcs4(c));
+        // any other character that does not show is dropped
+    }
+    return clean.simplified();
+}
 
 void DiscCloser::operator()(_CdIo *disc) const
 {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 
@@ -28,6 +29,13 @@ QList<int> audioTracks(const QString &target);
 // The label to show beside the drive letter: the disc's own label, "Audio CD"
 // for an audio disc without one, or empty when there is no disc.
 QString discLabel(const QString &target);
+
+// A disc's label (an ISO volume name, a CD-TEXT title) as it may stand in
+// a drive list and, quoted, in a settings line: a double quote becomes a
+// single one, a control character or line break a blank, any other
+// character that does not show (a direction mark) is dropped; blanks are
+// trimmed and runs of them made one.
+QString cleanLabel(QStringView label);
 
 // Optical drives present on this machine (/dev/sr0 ...).
 QStringList presentOpticalDevices();

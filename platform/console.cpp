@@ -131,15 +131,17 @@ QStringList terminalSetting()
 QString consoleTitle(const ConsoleTask &task)
 {
     QString title;
-    for (const QChar c : task.text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
-            continue;
-        title.append(c);
+    for (const char32_t c : codePoints(task.text)) {
+        if (showsAsItIs(c) && !isControlCharacter(c))
+            title += QStringView(QChar::fromUcs4(c));
     }
     title = title.trimmed();
-    if (title.size() > kMaxTitleLength)
-        title = title.left(kMaxTitleLength - 3) + QStringLiteral("...");
+    if (title.size() > kMaxTitleLength) {
+        qsizetype cut = kMaxTitleLength - 3;
+        if (title.at(cut - 1).isHighSurrogate())
+            --cut; // never half a character
+        title = title.left(cut) + QStringLiteral("...");
+    }
     return title;
 }
 

@@ -103,7 +103,9 @@ bool consoleIsWindowless();
 QStringList terminalSetting();
 
 // The window title for a task: the batch file or command line, without
-// control characters (which could steer the terminal), at most 200 characters.
+// control characters (which could steer the terminal) or other characters
+// that do not show (a direction mark could turn the title round), at most
+// 200 characters.
 QString consoleTitle(const ConsoleTask &task);
 
 // The processor's arguments (after its program): the optional lock file,

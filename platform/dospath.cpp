@@ -221,7 +221,7 @@ QString unfitNameReason(const QString &name)
             return QStringLiteral("it holds a backslash");
         if (c == u'"')
             return QStringLiteral("it holds a double quote");
-        if (c.category() == QChar::Other_Control)
+        if (isControlCharacter(c.unicode()))
             return QStringLiteral("it holds a control character");
     }
     return {};

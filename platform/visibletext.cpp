@@ -2,7 +2,10 @@
 
 namespace platform {
 
-namespace {
+bool isControlCharacter(char32_t c)
+{
+    return QChar::category(c) == QChar::Other_Control;
+}
 
 bool showsAsItIs(char32_t c)
 {
@@ -19,6 +22,8 @@ bool showsAsItIs(char32_t c)
         return true;
     }
 }
+
+namespace {
 
 QString hex(uint value, int digits)
 {
@@ -79,19 +84,28 @@ qsizetype utf8Sequence(QByteArrayView bytes, char32_t &codePoint)
 
 } // namespace
 
+QList<char32_t> codePoints(QStringView text)
+{
+    QList<char32_t> points;
+    points.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            points.append(QChar::surrogateToUcs4(unit, text[i + 1]));
+            ++i;
+        } else {
+            points.append(unit.unicode());
+        }
+    }
+    return points;
+}
+
 QString visibleText(QStringView text)
 {
     QString shown;
     shown.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar unit = text[i];
-        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            appendVisibly(shown, QChar::surrogateToUcs4(unit, text[i + 1]));
-            ++i;
-        } else {
-            appendVisibly(shown, unit.unicode()); // a lone surrogate shows as its code point
-        }
-    }
+    for (const char32_t c : codePoints(text))
+        appendVisibly(shown, c); // a lone surrogate shows as its code point
     return shown;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -22,5 +23,15 @@ namespace platform {
 
 QString visibleText(QStringView text);
 QString visibleText(QByteArrayView bytes);
+
+// The one rule for characters that do not show, for every text that others
+// read: a control character (C0, DEL, C1; a tab too), or a format character,
+// line or paragraph separator or lone surrogate. Code points, so that a
+// surrogate pair counts as its character.
+bool isControlCharacter(char32_t c);
+bool showsAsItIs(char32_t c); // false for those above, except that a tab shows
+
+// The code points of the text; a lone surrogate stands as itself.
+QList<char32_t> codePoints(QStringView text);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "tools/mkcdimage/cdimage.h"
 
+#include "platform/visibletext.h"
 #include "platform/wholefile.h"
 
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 
 #include <cdio/util.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -153,6 +155,15 @@ QByteArray dataSector(qint64 discSector, qint64 sectorInTrack, qint64 trackSecto
     return bytes;
 }
 
+bool fitsCueString(QStringView text)
+{
+    for (const char32_t c : platform::codePoints(text)) {
+        if (c == u'"' || c == u'\\' || platform::isControlCharacter(c) || !platform::showsAsItIs(c))
+            return false;
+    }
+    return true;
+}
+
 QString specProblem(const ImageSpec &spec)
 {
     if (spec.tracks.isEmpty())
@@ -169,11 +180,13 @@ QString specProblem(const ImageSpec &spec)
     }
     if (total >= 100LL * 60 * kSectorsPerSecond)
         return QStringLiteral("the disc would last %1, longer than 99:59:74").arg(platform::cdrom::msfText(total));
+    // Both are written in ASCII: the title as CD-TEXT, the volume name as
+    // ISO 9660 wants it.
     for (const QString &text : {spec.title, spec.volumeLabel}) {
-        for (const QChar c : text) {
-            if (c == u'"' || c.unicode() < 0x20 || c.unicode() > 0x7e)
-                return QStringLiteral("\"%1\" holds a character a CUE sheet or volume name cannot carry").arg(text);
-        }
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0x7e; });
+        if (!ascii || !fitsCueString(text))
+            return QStringLiteral("\"%1\" holds a character a CUE sheet or volume name cannot carry")
+                .arg(platform::visibleText(text));
     }
     if (spec.volumeLabel.size() > 32)
         return QStringLiteral("the volume name \"%1\" is longer than 32 characters").arg(spec.volumeLabel);
@@ -212,18 +225,16 @@ platform::Status writeImage(const QString &cuePath, const ImageSpec &spec)
 {
     using platform::Status;
     if (!cuePath.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
-        return Status::failure(QStringLiteral("the image name %1 does not end in .cue").arg(cuePath));
+        return Status::failure(QStringLiteral("the image name %1 does not end in .cue").arg(platform::visibleText(cuePath)));
     if (const QString problem = specProblem(spec); !problem.isEmpty())
         return Status::failure(problem);
     const QString binPath = binPathFor(cuePath);
     const QString binName = QFileInfo(binPath).fileName();
-    for (const QChar c : binName) {
-        if (c == u'"' || c.unicode() < 0x20)
-            return Status::failure(QStringLiteral("the name %1 cannot stand in a CUE sheet").arg(binName));
-    }
+    if (!fitsCueString(binName))
+        return Status::failure(QStringLiteral("the name %1 cannot stand in a CUE sheet").arg(platform::visibleText(binName)));
 
     const auto writeFailure = [](const QString &path, const Status &failed) {
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(path, failed.error()));
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(platform::visibleText(path), failed.error()));
     };
     platform::WholeFile bin(binPath);
     if (Status opened = bin.open(platform::WholeFile::Permissions::KeptFromTarget); !opened)

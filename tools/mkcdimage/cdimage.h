@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // Synthetic BIN/CUE disc images for tests and the demo. The audio of every
 // track is a pure function of its track number and position, so a test can
@@ -51,6 +52,11 @@ void fillAudio(int track, qint64 firstSector, qint64 count, char *out);
 // (the ISO 9660 volume descriptors at 16 and 17, zeros elsewhere); EDC and
 // ECC are left zero, as no image reader checks them.
 QByteArray dataSector(qint64 discSector, qint64 sectorInTrack, qint64 trackSectors, const QString &volumeLabel);
+
+// True when the text may stand as a quoted string in a CUE sheet: no double
+// quote (it would end the string), no backslash (readers differ on it), no
+// control character or other character that does not show.
+bool fitsCueString(QStringView text);
 
 // Why the image cannot be written as given, or empty when it can.
 QString specProblem(const ImageSpec &spec);

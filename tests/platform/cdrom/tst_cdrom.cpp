@@ -85,6 +85,8 @@ private slots:
     void cdrdaoTocImage();
     void displayText_data();
     void displayText();
+    void cleanLabel_data();
+    void cleanLabel();
     void lookUpPrintsNothing();
     void tableOfContentsOfImage();
     void presentDevicesAreDistinctBlockDevices();
@@ -293,6 +295,33 @@ void TestCdrom::displayText()
     QVERIFY(d);
     QCOMPARE(d->kind, DriveKind::CdRom);
     QCOMPARE(d->displayText(d->discLabel()), expected);
+}
+
+void TestCdrom::cleanLabel_data()
+{
+    // What a volume name or CD-TEXT title may carry. The label stands in the
+    // drive list and, quoted, in settings line 4.
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "Night Songs" << "Night Songs";
+    QTest::newRow("accents, CJK, emoji") << QString::fromUtf8("Caf\u00e9 \u97f3\u697d \U0001F3B5")
+                                         << QString::fromUtf8("Caf\u00e9 \u97f3\u697d \U0001F3B5");
+    QTest::newRow("double quote") << "The \"Best\"" << "The 'Best'";
+    QTest::newRow("backslash stays") << "AC\\DC" << "AC\\DC";
+    QTest::newRow("C0 controls") << "A\x1b[2JB\tC\r\nD" << "A [2JB C D";
+    QTest::newRow("DEL") << "A\x7f" "B" << "A B";
+    QTest::newRow("C1 controls") << QStringLiteral("A\u009b2JB\u0085C") << "A 2JB C";
+    QTest::newRow("direction marks") << QStringLiteral("\u202eABC\u200e") << "ABC";
+    QTest::newRow("line separator") << QStringLiteral("A\u2028B") << "A B";
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + u'A' << "A";
+    QTest::newRow("only controls") << "\x01\x02 \x03" << "";
+}
+
+void TestCdrom::cleanLabel()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::cdrom::cleanLabel(label), expected);
 }
 
 void TestCdrom::lookUpPrintsNothing()

@@ -33,7 +33,9 @@ private Q_SLOTS:
     void startedConsoleRunsOnItsOwn();
     void terminalCommandLine();
     void terminalFileThatIsAPipeIsPassedOver();
+    void titleCarriesNoControlCharacters_data();
     void titleCarriesNoControlCharacters();
+    void titleIsCutToItsLength();
 
 private:
     // A batch file that runs the wait helper: it writes its current folder
@@ -290,14 +292,36 @@ void TestConsole::terminalFileThatIsAPipeIsPassedOver()
     QCOMPARE(setting, QStringList()); // the built-in terminal
 }
 
+void TestConsole::titleCarriesNoControlCharacters_data()
+{
+    // An escape in a title could steer the terminal, a direction mark turn
+    // the title round.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "cdda /T 1 c:\\temp\\x.wav" << "cdda /T 1 c:\\temp\\x.wav";
+    QTest::newRow("C0 and tab") << "cdda \x1b]0;x\x07/T\t1" << "cdda ]0;x/T1";
+    QTest::newRow("DEL and C1") << QStringLiteral("a\u007fb\u009b2Jc") << "ab2Jc";
+    QTest::newRow("direction marks") << QStringLiteral("\u202ewav.exe\u200e") << "wav.exe";
+    QTest::newRow("emoji kept") << QStringLiteral("x \U0001F3B5") << QStringLiteral("x \U0001F3B5");
+    QTest::newRow("lone surrogate") << QString(QChar(0xdc00)) + QStringLiteral("x") << "x";
+}
+
 void TestConsole::titleCarriesNoControlCharacters()
 {
-    // An escape in a title could steer the terminal.
-    QCOMPARE(platform::consoleTitle(platform::ConsoleTask::commandLine(QStringLiteral("cdda \x1b]0;x\x07/T 1"))),
-             QStringLiteral("cdda ]0;x/T 1"));
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::consoleTitle(platform::ConsoleTask::commandLine(text)), expected);
+}
+
+void TestConsole::titleIsCutToItsLength()
+{
     const QString title = platform::consoleTitle(platform::ConsoleTask::batchFile(QString(300, u'a')));
     QCOMPARE(title.size(), 200);
     QVERIFY(title.endsWith(QStringLiteral("...")));
+    // A character of two UTF-16 units at the cut is never halved.
+    const QString emoji = QStringLiteral("\U0001F3B5");
+    const QString cut = platform::consoleTitle(platform::ConsoleTask::batchFile(QString(196, u'a') + emoji.repeated(10)));
+    QCOMPARE(cut, QString(196, u'a') + QStringLiteral("..."));
 }
 
 QTEST_GUILESS_MAIN(TestConsole)

@@ -127,6 +127,9 @@ void TestMkcdimage::specProblems_data()
     QTest::newRow("100 tracks") << 100 << qint64(0) << "" << "at most 99";
     QTest::newRow("short data track") << 2 << qint64(17) << "" << "at least 18 sectors";
     QTest::newRow("quote in title") << 1 << qint64(0) << "a\"b" << "cannot carry";
+    QTest::newRow("backslash in title") << 1 << qint64(0) << "a\\b" << "cannot carry";
+    QTest::newRow("DEL in title, shown visibly") << 1 << qint64(0) << "a\x7f" << "\"a^?\" holds";
+    QTest::newRow("C1 in title, shown visibly") << 1 << qint64(0) << QStringLiteral("a\u009b") << "\"a<U+009B>\" holds";
 }
 
 void TestMkcdimage::specProblems()
