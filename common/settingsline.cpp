@@ -4,7 +4,6 @@
 #include "platform/visibletext.h"
 #include "platform/wholefile.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -117,7 +116,7 @@ Reader::Reader(const QString &path)
 
 QString Reader::shownPath() const
 {
-    return QDir::toNativeSeparators(m_path);
+    return platform::visibleText(m_path);
 }
 
 Status Reader::open()
@@ -217,7 +216,7 @@ Status writeFileAtomically(const QString &givenPath, const QByteArray &content)
         written = file.commit(platform::WholeFile::Replace::Target);
     if (!written)
         return Status::failure(QStringLiteral("The settings file %1 cannot be written: %2. It was left as it was.")
-                                   .arg(QDir::toNativeSeparators(file.filePath()), written.error()));
+                                   .arg(platform::visibleText(file.filePath()), written.error()));
     return platform::success();
 }
 

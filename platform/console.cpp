@@ -35,7 +35,7 @@ Result<QString> processorPath()
     const QString path = toolsDir() + u'/' + kProcessorName;
     if (access(QFile::encodeName(path).constData(), X_OK) != 0)
         return Result<QString>::failure(
-            QStringLiteral("The command processor %1 cannot be run: %2.").arg(path, systemError(errno)));
+            QStringLiteral("The command processor %1 cannot be run: %2.").arg(visibleText(path), systemError(errno)));
     return path;
 }
 
@@ -46,11 +46,11 @@ Result<QString> workingFolder(const QString &hostWorkingDir)
     const QFileInfo folder(hostWorkingDir);
     if (!folder.isDir())
         return Result<QString>::failure(
-            QStringLiteral("The folder %1 for the console does not exist.").arg(hostWorkingDir));
+            QStringLiteral("The folder %1 for the console does not exist.").arg(visibleText(hostWorkingDir)));
     // Checked here so that the message names the folder, not the terminal.
     if (access(QFile::encodeName(hostWorkingDir).constData(), X_OK) != 0)
         return Result<QString>::failure(
-            QStringLiteral("The folder %1 for the console cannot be entered: %2.").arg(hostWorkingDir, systemError(errno)));
+            QStringLiteral("The folder %1 for the console cannot be entered: %2.").arg(visibleText(hostWorkingDir), systemError(errno)));
     return folder.absoluteFilePath();
 }
 
@@ -73,7 +73,7 @@ Result<QString> terminalProgram(const QString &name)
     if (found.isEmpty())
         return Result<QString>::failure(QStringLiteral("The console window cannot be opened: the terminal program %1 "
                                                        "was not found (see the terminal setting, RIPSTATION_TERMINAL).")
-                                            .arg(name));
+                                            .arg(visibleText(name)));
     return found;
 }
 
@@ -188,13 +188,13 @@ Result<std::unique_ptr<ConsoleRun>> runInConsole(const ConsoleTask &task, const 
         if (!run->m_lockDir.isValid())
             return Failure::failure(QStringLiteral("The console window cannot be opened: no private temporary folder "
                                                    "can be made in %1 (%2).")
-                                        .arg(QDir::tempPath(), run->m_lockDir.errorString()));
+                                        .arg(visibleText(QDir::tempPath()), run->m_lockDir.errorString()));
         lockFile = run->m_lockDir.filePath(QStringLiteral("console.lock"));
         run->m_lockFd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (run->m_lockFd < 0)
             return Failure::failure(QStringLiteral("The console window cannot be opened: the file %1 cannot be "
                                                    "created (%2).")
-                                        .arg(lockFile, systemError(errno)));
+                                        .arg(visibleText(lockFile), systemError(errno)));
     }
 
     const Result<Launch> launch = launchFor(task, folder.value(), lockFile);
@@ -209,7 +209,7 @@ Result<std::unique_ptr<ConsoleRun>> runInConsole(const ConsoleTask &task, const 
     const Result<pid_t> pid = spawnProcess(request);
     if (!pid)
         return Failure::failure(QStringLiteral("The console window cannot be opened: %1 cannot be started (%2).")
-                                    .arg(launch->program, pid.error()));
+                                    .arg(visibleText(launch->program), pid.error()));
     run->m_pid = pid.value();
     run->m_terminalName = launch->displayName;
     return Result<std::unique_ptr<ConsoleRun>>(std::move(run));
@@ -225,7 +225,7 @@ Status startInConsole(const ConsoleTask &task, const QString &hostWorkingDir)
         return Status::failure(launch.error());
     if (Status started = startDetached(launch->program, launch->arguments, folder.value()); !started)
         return Status::failure(QStringLiteral("The console window cannot be opened: %1 cannot be started (%2).")
-                                   .arg(launch->program, started.error()));
+                                   .arg(visibleText(launch->program), started.error()));
     return success();
 }
 
@@ -273,13 +273,13 @@ bool ConsoleRun::hasEnded()
     if (*m_exitStatus != 0) {
         end(QStringLiteral("The console window could not be opened: %1 ended with status %2 before the command "
                            "processor started.")
-                .arg(m_terminalName)
+                .arg(visibleText(m_terminalName))
                 .arg(*m_exitStatus));
     } else if (m_sinceTerminalExit.hasExpired(m_startupTimeout.count())) {
         end(QStringLiteral("The console window could not be opened: the command processor had not started %1 "
                            "seconds after %2 returned.")
                 .arg(m_startupTimeout.count() / 1000.0)
-                .arg(m_terminalName));
+                .arg(visibleText(m_terminalName)));
     }
     return m_ended;
 }

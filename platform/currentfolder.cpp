@@ -1,6 +1,7 @@
 #include "platform/currentfolder.h"
 
 #include "platform/dospath.h"
+#include "platform/visibletext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ Status setCurrentDrive(QChar letter)
     if (!QDir::setCurrent(folder))
         return Status::failure(QStringLiteral("Cannot make drive %1: current: its folder %2 cannot be entered.")
                                    .arg(letter)
-                                   .arg(folder));
+                                   .arg(visibleText(folder)));
     chosenDrive() = letter;
     return success();
 }
@@ -107,7 +108,7 @@ Status setCurrentFolder(const QString &dosFolder)
     if (!host)
         return Status::failure(host.error());
     if (!QFileInfo(host.value()).isDir())
-        return Status::failure(QStringLiteral("The folder %1 does not exist.").arg(dosFolder));
+        return Status::failure(QStringLiteral("The folder %1 does not exist.").arg(visibleText(dosFolder)));
 
     const Result<QString> current = currentDosFolder(table.value());
     const QChar letter = startsWithDriveLetter(dosFolder) ? dosFolder.at(0).toLower()
@@ -118,7 +119,7 @@ Status setCurrentFolder(const QString &dosFolder)
         return success();
     }
     if (!QDir::setCurrent(host.value()))
-        return Status::failure(QStringLiteral("The folder %1 cannot be entered.").arg(dosFolder));
+        return Status::failure(QStringLiteral("The folder %1 cannot be entered.").arg(visibleText(dosFolder)));
     return success();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/cdrom.h"
 #include "platform/home.h"
+#include "platform/visibletext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +71,7 @@ Result<DriveTable> DriveTable::read(const QString &dosdevicesDir)
     const QDir dir(dosdevicesDir);
     if (!dir.exists())
         return Result<DriveTable>::failure(
-            QStringLiteral("The drive table %1 does not exist.").arg(QDir::toNativeSeparators(dosdevicesDir)));
+            QStringLiteral("The drive table %1 does not exist.").arg(visibleText(dosdevicesDir)));
 
     DriveTable table;
     table.m_dir = dosdevicesDir;
@@ -101,11 +102,11 @@ Result<Drive> DriveTable::drive(QChar letter) const
     for (const auto &[danglingLetter, target] : m_dangling) {
         if (danglingLetter == letter)
             return Result<Drive>::failure(
-                QStringLiteral("Drive %1: points at %2, which does not exist.").arg(letter).arg(target));
+                QStringLiteral("Drive %1: points at %2, which does not exist.").arg(letter).arg(visibleText(target)));
     }
     return Result<Drive>::failure(QStringLiteral("There is no drive %1: (no link %1: in %2).")
                                       .arg(letter)
-                                      .arg(QDir::toNativeSeparators(m_dir)));
+                                      .arg(visibleText(m_dir)));
 }
 
 QList<Drive> DriveTable::cdromDrives() const

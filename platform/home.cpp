@@ -1,6 +1,7 @@
 #include "platform/home.h"
 
 #include "platform/cdrom.h"
+#include "platform/visibletext.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ Status makeLink(const QString &target, const QString &linkPath)
 {
     if (QFile::link(target, linkPath))
         return success();
-    return Status::failure(QStringLiteral("Cannot create the link %1 -> %2.").arg(linkPath, target));
+    return Status::failure(QStringLiteral("Cannot create the link %1 -> %2.").arg(visibleText(linkPath), visibleText(target)));
 }
 
 // Links drive_c's tool files to the built tools, where a link is missing or
@@ -51,7 +52,7 @@ Status createHome(const QString &home)
     const QString dosdevices = home + QStringLiteral("/dosdevices");
     const QString driveC = home + QStringLiteral("/drive_c");
     if (!QDir().mkpath(dosdevices) || !QDir().mkpath(driveC + QStringLiteral("/windows/temp")))
-        return Status::failure(QStringLiteral("Cannot create the platform home %1.").arg(home));
+        return Status::failure(QStringLiteral("Cannot create the platform home %1.").arg(visibleText(home)));
     for (const ToolPlace &tool : kTools)
         QDir().mkpath(driveC + u'/' + QLatin1String(tool.folder));
 

@@ -1,5 +1,7 @@
 #include "platform/launch.h"
 
+#include "platform/visibletext.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -9,9 +11,9 @@ Status launchDetached(const QString &program, const QStringList &arguments)
 {
     const QString found = QStandardPaths::findExecutable(program);
     if (found.isEmpty())
-        return Status::failure(QStringLiteral("The program %1 cannot be started: it is not on the search path.").arg(program));
+        return Status::failure(QStringLiteral("The program %1 cannot be started: it is not on the search path.").arg(visibleText(program)));
     if (Status started = startDetached(found, arguments); !started)
-        return Status::failure(QStringLiteral("The program %1 cannot be started: %2.").arg(program, started.error()));
+        return Status::failure(QStringLiteral("The program %1 cannot be started: %2.").arg(visibleText(program), started.error()));
     return success();
 }
 

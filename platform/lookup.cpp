@@ -3,6 +3,7 @@
 #include "platform/cdrom.h"
 #include "platform/dospath.h"
 #include "platform/drives.h"
+#include "platform/visibletext.h"
 
 #include <QFile>
 
@@ -87,7 +88,7 @@ Status deleteFile(const QString &dosName)
         return Status::failure(host.error());
     QFile file(host.value());
     if (!file.remove())
-        return Status::failure(QStringLiteral("Cannot delete %1: %2.").arg(dosName, file.errorString()));
+        return Status::failure(QStringLiteral("Cannot delete %1: %2.").arg(visibleText(dosName), file.errorString()));
     return success();
 }
 

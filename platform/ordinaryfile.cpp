@@ -3,7 +3,6 @@
 #include "platform/systemerror.h"
 #include "platform/visibletext.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -85,7 +84,7 @@ OrdinaryFile openOrdinaryFile(const QString &path)
         if (error == ENOENT && ::lstat(name.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
             file.m_fault = OrdinaryFile::Fault::DanglingLink;
             file.m_reason = QStringLiteral("it is a link to %1, which does not exist")
-                                .arg(QDir::toNativeSeparators(QFile::symLinkTarget(path)));
+                                .arg(visibleText(QFile::symLinkTarget(path)));
         } else {
             file.m_fault = error == ENOENT ? OrdinaryFile::Fault::Missing : OrdinaryFile::Fault::CannotOpen;
             file.m_reason = systemError(error);

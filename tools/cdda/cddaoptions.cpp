@@ -1,5 +1,7 @@
 #include "tools/cdda/cddaoptions.h"
 
+#include "platform/visibletext.h"
+
 #include <QRegularExpression>
 
 namespace cdda {
@@ -53,7 +55,7 @@ platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (!(argument.startsWith(u'/') || argument.startsWith(u'-')) || argument.size() < 2)
-            return failure(QStringLiteral("unexpected argument \"%1\"").arg(argument) + kSeeHelp);
+            return failure(QStringLiteral("unexpected argument \"%1\"").arg(platform::visibleText(argument)) + kSeeHelp);
 
         const QString name = argument.mid(1).toUpper();
         const bool takesValue = name == QStringLiteral("T") || name == QStringLiteral("F") || name == QStringLiteral("ID");
@@ -63,10 +65,10 @@ platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
                                    : name == QStringLiteral("F") ? QStringLiteral("a file name")
                                                                  : QStringLiteral("a device number");
             if (i + 1 >= arguments.size())
-                return failure(QStringLiteral("%1 needs %2").arg(argument, needed));
+                return failure(QStringLiteral("%1 needs %2").arg(platform::visibleText(argument), needed));
             // "/F /W" lacks the file name; taking /W as one would write a file named /W.
             if (isSwitch(arguments.at(i + 1)))
-                return failure(QStringLiteral("%1 needs %2, not the switch %3").arg(argument, needed, arguments.at(i + 1)));
+                return failure(QStringLiteral("%1 needs %2, not the switch %3").arg(platform::visibleText(argument), needed, platform::visibleText(arguments.at(i + 1))));
             value = arguments.at(++i);
         }
 
@@ -74,7 +76,7 @@ platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
             if (trackGiven)
                 return failure(QStringLiteral("/T is given twice; cdda rips one track per call"));
             if (!isWholeNumber(value) || value.toInt() < 1 || value.toInt() > 99)
-                return failure(QStringLiteral("bad track number \"%1\" after /T: give a whole number from 1 to 99").arg(value));
+                return failure(QStringLiteral("bad track number \"%1\" after /T: give a whole number from 1 to 99").arg(platform::visibleText(value)));
             options.track = value.toInt();
             trackGiven = true;
         } else if (name == QStringLiteral("F")) {
@@ -89,7 +91,7 @@ platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
                 return failure(QStringLiteral("/ID is given twice"));
             if (!isWholeNumber(value))
                 return failure(QStringLiteral("bad device number \"%1\" after /ID: give a whole number, "
-                                              "1 for the first CD-ROM drive, 2 for the second ...").arg(value));
+                                              "1 for the first CD-ROM drive, 2 for the second ...").arg(platform::visibleText(value)));
             options.deviceNumber = value.toInt();
             deviceGiven = true;
         } else if (name == QStringLiteral("W")) {
@@ -107,7 +109,7 @@ platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
             atapi = true;
             options.driver = DriverPath::Atapi95;
         } else {
-            return failure(QStringLiteral("unknown switch %1").arg(argument) + kSeeHelp);
+            return failure(QStringLiteral("unknown switch %1").arg(platform::visibleText(argument)) + kSeeHelp);
         }
     }
 

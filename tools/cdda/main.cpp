@@ -60,7 +60,7 @@ platform::Result<platform::Drive> chooseDrive(int deviceNumber)
     const QList<platform::Drive> drives = table->cdromDrives();
     if (drives.isEmpty())
         return R::failure(QStringLiteral("cdda: there is no CD-ROM drive: link one in %1, e.g. ln -s /dev/sr0 d:")
-                              .arg(QDir::toNativeSeparators(platform::homePath() + QStringLiteral("/dosdevices"))));
+                              .arg(platform::visibleText(platform::homePath() + QStringLiteral("/dosdevices"))));
     const int index = std::max(deviceNumber, 1) - 1;
     if (index >= drives.size()) {
         QStringList letters;
@@ -94,13 +94,13 @@ platform::Result<Target> outputTarget(const CddaOptions &options)
     if (options.outputFile.isEmpty()) {
         const QString host = QDir::current().absoluteFilePath(defaultOutputName(options.track, options.wave));
         const platform::Result<QString> dos = platform::toDosPath(host);
-        return Target{host, dos ? dos.value() : host};
+        return Target{host, dos ? dos.value() : platform::visibleText(host)};
     }
     const platform::Result<QString> host = platform::resolveFileArgument(options.outputFile);
     if (!host)
         return platform::Result<Target>::failure(
             QStringLiteral("cdda: cannot write %1: %2").arg(platform::visibleText(options.outputFile), host.error()));
-    return Target{host.value(), options.outputFile};
+    return Target{host.value(), platform::visibleText(options.outputFile)};
 }
 
 } // namespace
@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
     const platform::cdrom::Disc disc = platform::cdrom::openDisc(drive->target);
     const QList<TrackEntry> toc = platform::cdrom::tableOfContents(disc.get());
     if (toc.isEmpty())
-        return fail(QStringLiteral("cdda: there is no disc in %1 (nothing readable at %2)").arg(name, drive->target),
+        return fail(QStringLiteral("cdda: there is no disc in %1 (nothing readable at %2)").arg(name, platform::visibleText(drive->target)),
                     NoSuchSource);
     const auto track = std::find_if(toc.begin(), toc.end(), [&](const TrackEntry &t) { return t.number == options.track; });
     if (track == toc.end())

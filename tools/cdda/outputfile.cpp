@@ -2,6 +2,7 @@
 
 #include "platform/dospath.h"
 #include "platform/stopsignals.h"
+#include "platform/visibletext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ void OutputFile::installSignalCleanup()
 QString OutputFile::shownFolder() const
 {
     const QString folder = platform::splitLastName(m_shownName).folder;
-    return folder.isEmpty() ? QFileInfo(m_hostPath).absolutePath() : folder;
+    return folder.isEmpty() ? platform::visibleText(QFileInfo(m_hostPath).absolutePath()) : folder;
 }
 
 platform::Status OutputFile::targetFault(platform::TargetFault fault) const
@@ -55,7 +56,7 @@ platform::Status OutputFile::targetFault(platform::TargetFault fault) const
     case TargetFault::UnfitName: {
         const QString name = QFileInfo(m_hostPath).fileName();
         return failure(QStringLiteral("cannot write %1: the name %2 cannot stand in a DOS path (%3)")
-                           .arg(m_shownName, name, platform::unfitNameReason(name)));
+                           .arg(m_shownName, platform::visibleText(name), platform::unfitNameReason(name)));
     }
     case TargetFault::Exists:
         return failure(QStringLiteral("%1 already exists; add /O to replace it").arg(m_shownName));

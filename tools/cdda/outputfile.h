@@ -11,7 +11,8 @@ namespace cdda {
 // file of the target's name is always complete; a write error, a read
 // error, a stop signal or the object's end before commit() leave nothing
 // behind. A target that is a link is written through it, so the link stays.
-// Messages name the file as the user gave it (`shownName`).
+// Messages name the file as the user gave it, in its visible form (`shownName`,
+// see platform::visibleText).
 class OutputFile
 {
 public:

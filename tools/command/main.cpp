@@ -107,7 +107,7 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
                                                    : nullptr;
         if (value) {
             if (++i >= argc)
-                return usageError(QStringLiteral("%1 needs a value.").arg(QString::fromLocal8Bit(argument)));
+                return usageError(QStringLiteral("%1 needs a value.").arg(platform::visibleText(argument)));
             *value = QFile::decodeName(argv[i]);
             continue;
         }
@@ -117,7 +117,7 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
             break;
         }
         if (argument.startsWith("--"))
-            return usageError(QStringLiteral("unknown option %1.").arg(QString::fromLocal8Bit(argument)));
+            return usageError(QStringLiteral("unknown option %1.").arg(platform::visibleText(argument)));
         break;
     }
     if (i >= argc)
@@ -134,7 +134,7 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
         return std::nullopt;
     }
     if (i + 1 < argc)
-        return usageError(QStringLiteral("one batch file only; %1 is one too many.").arg(QFile::decodeName(argv[i + 1])));
+        return usageError(QStringLiteral("one batch file only; %1 is one too many.").arg(platform::visibleText(argv[i + 1])));
     // Decoded, a name that is not UTF-8 text would name another file.
     const platform::Result<QString> name = platform::argumentText(argv[i]);
     if (!name)
@@ -150,12 +150,12 @@ platform::Status holdLock(const QString &lockFile)
     const int fd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
         return platform::Status::failure(QStringLiteral("The console's end marker %1 cannot be held: %2.")
-                                             .arg(lockFile, platform::systemError(errno)));
+                                             .arg(platform::visibleText(lockFile), platform::systemError(errno)));
     // Content tells the launcher that the lock has been taken.
     const QByteArray pid = QByteArray::number(qint64(getpid())) + '\n';
     if (write(fd, pid.constData(), size_t(pid.size())) != pid.size())
         return platform::Status::failure(QStringLiteral("The console's end marker %1 cannot be written: %2.")
-                                             .arg(lockFile, platform::systemError(errno)));
+                                             .arg(platform::visibleText(lockFile), platform::systemError(errno)));
     return platform::success();
 }
 
@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
         setWindowTitle(options.title);
     if (!options.folder.isEmpty() && chdir(QFile::encodeName(options.folder).constData()) != 0) {
         complainLine(QStringLiteral("The folder %1 cannot be entered: %2.")
-                         .arg(options.folder, platform::systemError(errno)));
+                         .arg(platform::visibleText(options.folder), platform::systemError(errno)));
         return finish(2, false, windowless);
     }
 

@@ -184,7 +184,7 @@ void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArra
         }
         const platform::Result<pid_t> started = platform::spawnProcess(request);
         if (!started) {
-            complainLine(QStringLiteral("Cannot run %1 (%2): %3.").arg(shownName, hostPath, started.error()));
+            complainLine(QStringLiteral("Cannot run %1 (%2): %3.").arg(shownName, platform::visibleText(hostPath), started.error()));
             m_programFailed = true;
             return;
         }

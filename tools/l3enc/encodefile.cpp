@@ -2,6 +2,7 @@
 
 #include "platform/dospath.h"
 #include "platform/ordinaryfile.h"
+#include "platform/visibletext.h"
 #include "platform/wholefile.h"
 #include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/mp3encoder.h"
@@ -66,15 +67,15 @@ platform::Status checkOutput(const EncodeRequest &request)
         break;
     case platform::TargetFault::FolderMissing:
         return failure(request.outputName,
-                       QStringLiteral("cannot be written: the folder %1 does not exist").arg(info.absolutePath()));
+                       QStringLiteral("cannot be written: the folder %1 does not exist").arg(platform::visibleText(info.absolutePath())));
     case platform::TargetFault::FolderNotAFolder:
         return failure(request.outputName,
-                       QStringLiteral("cannot be written: %1 is a file, not a folder").arg(info.absolutePath()));
+                       QStringLiteral("cannot be written: %1 is a file, not a folder").arg(platform::visibleText(info.absolutePath())));
     case platform::TargetFault::IsAFolder:
         return failure(request.outputName, QStringLiteral("is a folder; name the MP3 file to write"));
     case platform::TargetFault::UnfitName:
         return failure(request.outputName, QStringLiteral("cannot be written: the name %1 cannot stand in a DOS path (%2)")
-                                               .arg(info.fileName(), platform::unfitNameReason(info.fileName())));
+                                               .arg(platform::visibleText(info.fileName()), platform::unfitNameReason(info.fileName())));
     case platform::TargetFault::NotAnOrdinaryFile:
         return failure(request.outputName,
                        QStringLiteral("is not an ordinary file (a device or a pipe); name the MP3 file to write"));

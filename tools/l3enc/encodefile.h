@@ -10,7 +10,7 @@
 namespace l3enc {
 
 // One encoding: host paths to work on, and the names as the user wrote them
-// for the messages.
+// as messages show them (platform::visibleText).
 struct EncodeRequest
 {
     QString inputPath;

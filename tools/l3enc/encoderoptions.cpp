@@ -1,5 +1,7 @@
 #include "tools/l3enc/encoderoptions.h"
 
+#include "platform/visibletext.h"
+
 namespace l3enc {
 
 namespace {
@@ -58,7 +60,7 @@ OptionsResult parseArguments(const QStringList &arguments)
             const qint64 rate = value.toLongLong(&fits);
             if (!allDigits(value) || !fits)
                 return OptionsResult::failure(
-                    QStringLiteral("-br takes a rate in bit/s, such as 128000, not \"%1\"").arg(value));
+                    QStringLiteral("-br takes a rate in bit/s, such as 128000, not \"%1\"").arg(platform::visibleText(value)));
             if (const platform::Status valid = checkBitrate(rate); !valid)
                 return OptionsResult::failure(valid.error());
             options.bitrate = int(rate);
@@ -69,7 +71,7 @@ OptionsResult parseArguments(const QStringList &arguments)
         } else if (name == QStringLiteral("-crc")) {
             options.crc = true;
         } else {
-            return OptionsResult::failure(QStringLiteral("unknown switch %1; l3enc --help lists the switches").arg(word));
+            return OptionsResult::failure(QStringLiteral("unknown switch %1; l3enc --help lists the switches").arg(platform::visibleText(word)));
         }
     }
 
@@ -78,7 +80,7 @@ OptionsResult parseArguments(const QStringList &arguments)
                                                       : QStringLiteral("no output file given; ") + usageHint());
     if (names.size() > 2)
         return OptionsResult::failure(
-            QStringLiteral("one input and one output file, not %1 names (%2); ").arg(names.size()).arg(names.join(u' '))
+            QStringLiteral("one input and one output file, not %1 names (%2); ").arg(names.size()).arg(platform::visibleText(names.join(u' ')))
             + usageHint());
     options.input = names.at(0);
     options.output = names.at(1);

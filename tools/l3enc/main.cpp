@@ -63,8 +63,8 @@ int main(int argc, char *argv[])
 
     l3enc::EncodeRequest request;
     request.options = options.value();
-    request.inputName = options->input;
-    request.outputName = options->output;
+    request.inputName = platform::visibleText(options->input);
+    request.outputName = platform::visibleText(options->output);
     for (const auto &[name, path] : {std::pair{options->input, &request.inputPath},
                                      std::pair{options->output, &request.outputPath}}) {
         const platform::Result<QString> host = platform::resolveFileArgument(name);
@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
     display.close();
     // A signal after the rename stops nothing: the file is complete.
     if (const int signal = platform::stopSignalSeen(); !encoded && signal != 0)
-        return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was").arg(options->output).arg(signal),
+        return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was").arg(request.outputName).arg(signal),
                     128 + signal);
     if (!encoded)
         return fail(encoded.error(), 1);

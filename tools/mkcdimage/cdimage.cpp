@@ -99,16 +99,16 @@ platform::Result<qint64> parseLength(const QString &text)
         const int secs = m.captured(2).toInt();
         const int frames = m.captured(3).toInt();
         if (secs >= 60 || frames >= kSectorsPerSecond)
-            return R::failure(QStringLiteral("bad length \"%1\": seconds go up to 59, frames up to 74").arg(text));
+            return R::failure(QStringLiteral("bad length \"%1\": seconds go up to 59, frames up to 74").arg(platform::visibleText(text)));
         sectors = (minutes * 60 + secs) * kSectorsPerSecond + frames;
     } else if (seconds.match(text).hasMatch()) {
         sectors = std::llround(text.toDouble() * kSectorsPerSecond);
     } else {
         return R::failure(QStringLiteral("bad length \"%1\": give seconds (5, 2.5) or minutes:seconds:frames (3:05:12)")
-                              .arg(text));
+                              .arg(platform::visibleText(text)));
     }
     if (sectors < 1)
-        return R::failure(QStringLiteral("bad length \"%1\": a track needs at least one sector (1/75 s)").arg(text));
+        return R::failure(QStringLiteral("bad length \"%1\": a track needs at least one sector (1/75 s)").arg(platform::visibleText(text)));
     return sectors;
 }
 

@@ -4,6 +4,8 @@
 
 #include "tools/mkcdimage/cdimage.h"
 
+#include "platform/visibletext.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -74,7 +76,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(dataOption)) {
         const QString where = parser.value(dataOption);
         if (where != QStringLiteral("first") && where != QStringLiteral("last"))
-            return fail(QStringLiteral("--data takes first or last, not \"%1\"").arg(where));
+            return fail(QStringLiteral("--data takes first or last, not \"%1\"").arg(platform::visibleText(where)));
         const platform::Result<qint64> sectors = cdimage::parseLength(parser.value(dataLengthOption));
         if (!sectors)
             return fail(sectors.error());

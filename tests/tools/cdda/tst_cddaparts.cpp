@@ -355,8 +355,10 @@ void TestCddaParts::outputRefusals_data()
                                                        << "cdda: c:\\temp\\readonlylink.wav is read-only; cdda does not replace it";
     QTest::newRow("a link, without /O") << "link.wav" << "c:\\temp\\link.wav" << false
                                         << "cdda: c:\\temp\\link.wav already exists; add /O to replace it";
-    QTest::newRow("name unfit for DOS") << "a\x01b.wav" << "/t/a\x01b.wav" << true
-                                        << "cdda: cannot write /t/a\x01b.wav: the name a\x01b.wav cannot stand in a "
+    // The caller gives the shown name in its visible form; the host name is
+    // shown so too.
+    QTest::newRow("name unfit for DOS") << "a\x01" "b.wav" << "/t/a^Ab.wav" << true
+                                        << "cdda: cannot write /t/a^Ab.wav: the name a^Ab.wav cannot stand in a "
                                            "DOS path (it holds a control character)";
 }
 
