@@ -51,6 +51,7 @@ private Q_SLOTS:
     void onlyOrdinaryFilesAreRead_data();
     void onlyOrdinaryFilesAreRead();
     void atomicRewrite();
+    void fileNamesShownVisibly();
     void rewriteThatCannotHappenKeepsTheOldFile_data();
     void rewriteThatCannotHappenKeepsTheOldFile();
 };
@@ -255,6 +256,20 @@ void TestSettingsLine::onlyOrdinaryFilesAreRead_data()
     QTest::newRow("device") << "device" << "x.cfg cannot be read: it is a device, not an ordinary file." << false;
     QTest::newRow("dangling link") << "dangling" << "x.cfg cannot be read: it is a link to " << false;
     QTest::newRow("link to a file") << "link" << QString() << false;
+}
+
+void TestSettingsLine::fileNamesShownVisibly()
+{
+    // A settings file's name reaches a message box as it is shown.
+    QTemporaryDir dir;
+    settings::Reader reader(dir.filePath(QStringLiteral("x\x1b[2J.cfg")));
+    QCOMPARE(reader.open().error(),
+             QStringLiteral("The settings file %1/x^[[2J.cfg cannot be read: No such file or directory.").arg(dir.path()));
+    const platform::Status written =
+        settings::writeFileAtomically(dir.filePath(QStringLiteral("no\u202e/x.cfg")), QByteArray("1\r\n"));
+    QVERIFY2(written.error().startsWith(QStringLiteral("The settings file %1/no<U+202E>/x.cfg cannot be written: ")
+                                            .arg(dir.path())),
+             qPrintable(written.error()));
 }
 
 void TestSettingsLine::onlyOrdinaryFilesAreRead()

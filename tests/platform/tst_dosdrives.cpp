@@ -193,6 +193,13 @@ void TestDosDrives::unknownAndDanglingDrives()
     QVERIFY2(dangling.error().contains(QStringLiteral("/nonexistent/folder")), qPrintable(dangling.error()));
     QVERIFY(!platform::toHostPath(QStringLiteral("q:\\file")));
     QVERIFY(!platform::fileExists(QStringLiteral("q:\\file")));
+
+    // A link target, like any name a message quotes, cannot steer a terminal.
+    m_home->setDrive(u'r', QStringLiteral("/nonexistent/\x1b]0;x\x07"));
+    const auto escaped = platform::DriveTable::load()->drive(u'r');
+    QCOMPARE(escaped.error(), QStringLiteral("Drive r: points at /nonexistent/^[]0;x^G, which does not exist."));
+    QCOMPARE(platform::setCurrentFolder(QStringLiteral("c:\\no\u009bpe")).error(),
+             QStringLiteral("The folder c:\\no<U+009B>pe does not exist."));
 }
 
 void TestDosDrives::dosToHost_data()

@@ -46,6 +46,8 @@ void TestOrdinaryFile::opens_data()
     QTest::newRow("device") << "device" << Fault::NotOrdinary << "it is a device, not an ordinary file";
     QTest::newRow("dangling link") << "dangling" << Fault::DanglingLink
                                    << "it is a link to %1/gone.txt, which does not exist";
+    QTest::newRow("dangling link, control in its target") << "dangling escape" << Fault::DanglingLink
+                                                          << "it is a link to %1/gone^[[2J.txt, which does not exist";
     QTest::newRow("missing") << "missing" << Fault::Missing << "No such file or directory";
     QTest::newRow("missing folder") << "missing folder" << Fault::Missing << "No such file or directory";
     QTest::newRow("file taken for a folder") << "under a file" << Fault::CannotOpen << "Not a directory";
@@ -80,6 +82,8 @@ void TestOrdinaryFile::opens()
         path = QStringLiteral("/dev/null");
     else if (kind == "dangling")
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.txt")), path));
+    else if (kind == "dangling escape")
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone\x1b[2J.txt")), path));
     else if (kind == "missing folder")
         path = dir.filePath(QStringLiteral("gone/x.txt"));
     else if (kind == "under a file")

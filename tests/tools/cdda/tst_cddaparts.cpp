@@ -143,6 +143,8 @@ void TestCddaParts::parseBad_data()
     QTest::newRow("unknown switch") << words("/T 1 /X") << "cdda: unknown switch /X (cdda --help";
     QTest::newRow("glued value") << words("/T3") << "cdda: unknown switch /T3";
     QTest::newRow("bare word") << words("/T 1 tmpfil1.wav") << "cdda: unexpected argument \"tmpfil1.wav\"";
+    QTest::newRow("bare word, shown visibly") << QStringList{"/T", "1", "a\x1b[2J.wav"}
+                                              << "cdda: unexpected argument \"a^[[2J.wav\"";
     QTest::newRow("file without name") << words("/T 1 /F") << "cdda: /F needs a file name";
     QTest::newRow("device fraction") << words("/T 1 /ID 2.5") << "cdda: bad device number \"2.5\" after /ID";
     QTest::newRow("device negative") << words("/T 1 /ID -1") << "bad device number \"-1\"";

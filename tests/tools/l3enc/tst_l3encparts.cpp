@@ -86,6 +86,8 @@ void TestL3encParts::refusesCommandLines_data()
     QTest::newRow("nothing") << QStringList{} << "no input and output file given; usage: l3enc input.wav output.mp3";
     QTest::newRow("one name") << QStringList{"a.wav", "-hq"} << "no output file given";
     QTest::newRow("three names") << QStringList{"a.wav", "b.mp3", "c.mp3"} << "not 3 names (a.wav b.mp3 c.mp3)";
+    QTest::newRow("three names, shown visibly") << QStringList{"a.wav", "b\x1b[2J.mp3", "c.mp3"}
+                                                << "(a.wav b^[[2J.mp3 c.mp3)";
     QTest::newRow("empty name") << QStringList{"a.wav", ""} << "an empty file name";
     QTest::newRow("unknown switch") << QStringList{"a.wav", "b.mp3", "-sr"}
                                     << "unknown switch -sr; l3enc --help lists the switches";
