@@ -273,8 +273,7 @@ bool ConsoleRun::hasEnded()
     if (*m_exitStatus != 0) {
         end(QStringLiteral("The console window could not be opened: %1 ended with status %2 before the command "
                            "processor started.")
-                .arg(visibleText(m_terminalName))
-                .arg(*m_exitStatus));
+                .arg(visibleText(m_terminalName), QString::number(*m_exitStatus)));
     } else if (m_sinceTerminalExit.hasExpired(m_startupTimeout.count())) {
         end(QStringLiteral("The console window could not be opened: the command processor had not started %1 "
                            "seconds after %2 returned.")

@@ -310,7 +310,7 @@ Result<QString> toDosPathOn(const QString &hostPath, const Drive &drive)
     const std::optional<QString> rest = pathBelow(canonicalised(hostPath), canonicalised(drive.target));
     if (!rest)
         return Result<QString>::failure(
-            QStringLiteral("The folder %1 does not lie on drive %2:.").arg(visibleText(hostPath)).arg(drive.letter));
+            QStringLiteral("The folder %1 does not lie on drive %2:.").arg(visibleText(hostPath), QString(drive.letter)));
     const QStringList names = rest->split(u'/', Qt::SkipEmptyParts);
     if (auto refused = firstUnfitName(names, hostPath))
         return *refused;

@@ -24,10 +24,11 @@ namespace platform {
 QString visibleText(QStringView text);
 QString visibleText(QByteArrayView bytes);
 
-// The one rule for characters that do not show, for every text that others
-// read: a control character (C0, DEL, C1; a tab too), or a format character,
-// line or paragraph separator or lone surrogate. Code points, so that a
-// surrogate pair counts as its character.
+// The one rule for characters that do not show, kept for messages, window
+// titles, disc labels and the text of files written for other programs: a
+// control character (C0, DEL, C1; a tab too), a format character (a
+// direction mark), a line or paragraph separator, a lone surrogate. Taken
+// by code point, so that a surrogate pair counts as its character.
 bool isControlCharacter(char32_t c);
 bool showsAsItIs(char32_t c); // false for those above, except that a tab shows
 

@@ -200,6 +200,10 @@ void TestDosDrives::unknownAndDanglingDrives()
     QCOMPARE(escaped.error(), QStringLiteral("Drive r: points at /nonexistent/^[]0;x^G, which does not exist."));
     QCOMPARE(platform::setCurrentFolder(QStringLiteral("c:\\no\u009bpe")).error(),
              QStringLiteral("The folder c:\\no<U+009B>pe does not exist."));
+    // A name that looks like a place marker of the message stays as it is.
+    const platform::Drive c = platform::DriveTable::load()->drive(u'c').value();
+    QCOMPARE(platform::toDosPathOn(QStringLiteral("/elsewhere/%1%2"), c).error(),
+             QStringLiteral("The folder /elsewhere/%1%2 does not lie on drive c:."));
 }
 
 void TestDosDrives::dosToHost_data()

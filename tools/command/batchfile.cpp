@@ -81,8 +81,7 @@ BatchFile::Read BatchFile::nextLine(QByteArray &line)
             // next line that runs, or the end, shows a change all the same.
             if (!isBlankLine(line) && hasChanged())
                 return fail(QStringLiteral("The batch file %1 was changed while it ran; it was stopped before line %2.")
-                                .arg(m_shownName)
-                                .arg(m_lineNumber));
+                                .arg(m_shownName, QString::number(m_lineNumber)));
             return Read::Line;
         }
         if (pending > kMaxBatchLineLength + 1) { // + 1: room for the CR of a CR LF
@@ -92,8 +91,7 @@ BatchFile::Read BatchFile::nextLine(QByteArray &line)
         if (m_atEnd) {
             if (hasChanged()) // cut short, or grown after the last read
                 return fail(QStringLiteral("The batch file %1 was changed while it ran; it was stopped before line %2.")
-                                .arg(m_shownName)
-                                .arg(m_lineNumber + 1));
+                                .arg(m_shownName, QString::number(m_lineNumber + 1)));
             return Read::End;
         }
 
@@ -116,9 +114,7 @@ BatchFile::Read BatchFile::nextLine(QByteArray &line)
     m_buffer.clear();
     return fail(QStringLiteral("Line %1 of %2 was not run: it is longer than %3 bytes; the lines after it were not run "
                                "either.")
-                    .arg(m_lineNumber)
-                    .arg(m_shownName)
-                    .arg(kMaxBatchLineLength));
+                    .arg(QString::number(m_lineNumber), m_shownName, QString::number(kMaxBatchLineLength)));
 }
 
 bool BatchFile::hasChanged() const

@@ -89,15 +89,13 @@ void CommandProcessor::runBatchFile(const QString &hostPath, const QString &show
         return;
     if (m_depth >= kMaxNesting) {
         refuseBatch(QStringLiteral("The batch file %1 was not run: batch files are nested more than %2 deep.")
-                        .arg(shownName)
-                        .arg(kMaxNesting));
+                        .arg(shownName, QString::number(kMaxNesting)));
         return;
     }
     if (m_batchRuns >= kMaxBatchRuns) {
         refuseBatch(QStringLiteral("The batch file %1 was not run: %2 batch files have been run already, as many as "
                                    "one run of the command processor may run.")
-                        .arg(shownName)
-                        .arg(kMaxBatchRuns));
+                        .arg(shownName, QString::number(kMaxBatchRuns)));
         return;
     }
     const platform::Result<std::unique_ptr<BatchFile>> opened = BatchFile::open(hostPath, shownName);

@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
     display.close();
     // A signal after the rename stops nothing: the file is complete.
     if (const int signal = platform::stopSignalSeen(); !encoded && signal != 0)
-        return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was").arg(request.outputName).arg(signal),
+        return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was").arg(request.outputName, QString::number(signal)),
                     128 + signal);
     if (!encoded)
         return fail(encoded.error(), 1);
