@@ -63,10 +63,12 @@ QByteArray integerLine(qint64 value)
 
 QString formatNumber(const Number &number)
 {
+    if (number.whole && !number.digits.isEmpty())
+        return number.digits;
     if (number.whole && fitsInt64(number.value))
         return QString::number(qint64(number.value));
     // Shortest plain decimal that reads back as the same value: 2.5, not
-    // 2.5000 or 2.5e0; a whole number too large for 64 bits in all its digits.
+    // 2.5000 or 2.5e0.
     char buffer[400];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number.value, std::chars_format::fixed);
     if (ec != std::errc())
@@ -86,17 +88,18 @@ std::optional<Number> parseNumber(const QString &text)
     if (!form.match(trimmed).hasMatch())
         return std::nullopt;
     const bool whole = !trimmed.contains(u'.') && !trimmed.contains(u'e', Qt::CaseInsensitive);
-    if (whole) {
-        bool ok = false;
-        const qint64 v = trimmed.toLongLong(&ok);
-        if (ok)
-            return Number{double(v), true};
-    }
     bool ok = false;
     const double v = trimmed.toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return Number{v, whole};
+    if (!whole)
+        return Number{v, false, {}};
+    // Plain decimal: no sign but a minus, no leading zeros, no "-0".
+    const bool negative = trimmed.startsWith(u'-');
+    QString digits = trimmed.mid(trimmed.front().isDigit() ? 0 : 1);
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove(0, 1);
+    return Number{v, true, negative && digits != QStringLiteral("0") ? u'-' + digits : digits};
 }
 
 QString excerpt(const QString &text)

@@ -46,14 +46,16 @@ private:
     Encoding m_encoding = Encoding::Utf8;
 };
 
-// A number as a settings line holds it: a whole number stays whole, a real
-// keeps its fraction.
+// A number as a settings line holds it: a whole number stays whole, every
+// digit of it kept (a double holds only 15 or 16 of them); a real keeps its
+// fraction.
 struct Number
 {
     double value = 0;
     bool whole = true;
+    QString digits = {}; // of a whole number, in plain decimal: "-12", "123456789012345678"
 
-    static Number integer(qint64 v) { return {double(v), true}; }
+    static Number integer(qint64 v) { return {double(v), true, QString::number(v)}; }
     friend bool operator==(const Number &, const Number &) = default;
 };
 

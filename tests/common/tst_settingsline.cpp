@@ -85,7 +85,10 @@ void TestSettingsLine::numbers_data()
     QTest::newRow("quoted") << "\"3\"" << false << false << "";
     QTest::newRow("trailing text") << "3x" << false << false << "";
     QTest::newRow("digits of another script") << "\u0663" << false << false << "";
-    QTest::newRow("whole, past 64 bits") << "99999999999999999999" << true << true << "100000000000000000000";
+    QTest::newRow("whole, past the digits of a double") << "123456789012345678" << true << true << "123456789012345678";
+    QTest::newRow("whole, past 64 bits") << "99999999999999999999" << true << true << "99999999999999999999";
+    QTest::newRow("plus sign and leading zeros") << "+007" << true << true << "7";
+    QTest::newRow("minus zero") << "-00" << true << true << "0";
 }
 
 void TestSettingsLine::numbers()
