@@ -12,8 +12,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,20 +60,99 @@ bool writeAll(int fd, const char *data, qsizetype size, qint64 offset = -1)
     return true;
 }
 
-// A fresh hidden name beside the file: ".name.XXXXXX", the name cut short
-// where the whole would not fit in a folder entry.
-QByteArray hiddenNameFor(const QString &filePath)
+constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kSuffixLetters = 6;
+
+// The part of a hidden name that the file's name fixes: ".name.", the name
+// cut short where the whole would not fit in a folder entry.
+QByteArray hiddenStemFor(const QString &filePath)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const QFileInfo file(filePath);
-    QString name = file.fileName();
-    constexpr qsizetype room = NAME_MAX - 8; // the dot before, the dot and six letters after
+    QString name = QFileInfo(filePath).fileName();
+    constexpr qsizetype room = NAME_MAX - 2 - kSuffixLetters; // the dot before, the dot and six letters after
     while (QFile::encodeName(name).size() > room)
         name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    QByteArray suffix(6, 'X');
+    return QFile::encodeName(QStringLiteral(".") + name + u'.');
+}
+
+// A fresh hidden name beside the file: ".name.XXXXXX".
+QByteArray hiddenNameFor(const QString &filePath)
+{
+    QByteArray suffix(kSuffixLetters, 'X');
     for (char &c : suffix)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return QFile::encodeName(file.absolutePath() + QStringLiteral("/.") + name + u'.') + suffix;
+        c = kNameLetters[QRandomGenerator::global()->bounded(int(sizeof kNameLetters - 1))];
+    return QFile::encodeName(QFileInfo(filePath).absolutePath() + u'/') + hiddenStemFor(filePath) + suffix;
+}
+
+bool isHiddenNameOf(std::string_view entry, std::string_view stem)
+{
+    if (entry.size() != stem.size() + kSuffixLetters || entry.substr(0, stem.size()) != stem)
+        return false;
+    return entry.find_first_not_of(kNameLetters, stem.size()) == std::string_view::npos;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the writer's lock on its unfinished file, which it keeps for the
+// file's whole life; the system drops it when the process ends, however it
+// ends. False only when another process holds it: a file system without
+// locks gives none, and its unfinished files are never swept either.
+bool lockUnfinished(int fd)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0 || errno != EWOULDBLOCK;
+}
+
+// Removes the hidden file if it is an ordinary file of this user that no
+// writer holds locked, that is one left by a writer that died.
+void removeIfAbandoned(int folderFd, const char *name)
+{
+    struct stat entry {};
+    if (::fstatat(folderFd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)
+        || entry.st_uid != ::geteuid())
+        return;
+    constexpr int how = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folderFd, name, O_RDONLY | how);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folderFd, name, O_WRONLY | how);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && sameFile(opened, entry) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Still the file locked: a sweep beside us may have removed it, and
+        // a new writer taken the name, since it was opened.
+        struct stat now {};
+        if (::fstatat(folderFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, opened))
+            ::unlinkat(folderFd, name, 0);
+    }
+    ::close(fd);
+}
+
+// Removes the hidden files of the file that writers which died left beside
+// it: killed before the end, or at the moment of the rename. A folder that
+// cannot be read is left alone; the write itself tells what is wrong.
+void sweepAbandoned(const QString &filePath)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const QByteArray stem = hiddenStemFor(filePath);
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    DIR *const entries = ::fdopendir(folderFd);
+    if (entries == nullptr) {
+        ::close(folderFd);
+        return;
+    }
+    while (const struct dirent *entry = ::readdir(entries)) {
+        if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isHiddenNameOf(entry->d_name, std::string_view(stem.constData(), std::size_t(stem.size()))))
+            removeIfAbandoned(folderFd, entry->d_name);
+    }
+    ::closedir(entries);
 }
 
 bool isUnsupported(int error)
@@ -156,6 +238,7 @@ Status WholeFile::fail(int error)
 Status WholeFile::open(Permissions permissions, Unfinished unfinished)
 {
     discard();
+    sweepAbandoned(m_filePath);
     const QByteArray folder = QFile::encodeName(QFileInfo(m_filePath).absolutePath());
     // No signal between the file's coming into being and its entry in the
     // list that the signal handler reads.
@@ -164,15 +247,29 @@ Status WholeFile::open(Permissions permissions, Unfinished unfinished)
         m_fd = openNameless(folder);
         if (m_fd < 0 && !isUnsupported(errno))
             return fail(errno);
+        if (m_fd >= 0)
+            lockUnfinished(m_fd); // nobody else can reach a nameless file
     }
     for (int tries = 0; m_fd < 0 && tries < kNameTries; ++tries) {
         const QByteArray hidden = hiddenNameFor(m_filePath);
-        m_fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (m_fd >= 0) {
+        const int fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return fail(errno);
+            continue;
+        }
+        // The name comes before the lock here: another writer's sweep may
+        // take the file for abandoned in between and remove it. Only a file
+        // still under its name once locked is ours; else try another name.
+        struct stat opened {};
+        struct stat named {};
+        if (lockUnfinished(fd) && ::fstat(fd, &opened) == 0 && ::lstat(hidden.constData(), &named) == 0
+            && sameFile(opened, named)) {
+            m_fd = fd;
             m_hiddenName = hidden;
             m_hiddenPath = QFile::decodeName(hidden);
-        } else if (errno != EEXIST) {
-            return fail(errno);
+        } else {
+            ::close(fd);
         }
     }
     if (m_fd < 0)
