@@ -1,7 +1,8 @@
 // Files written whole: nothing of an unfinished file is seen under any name
 // (or only under a hidden one, on file systems without nameless files), the
 // target takes the finished content in one step or stays as it was, links
-// are written through, and the checks the tools make before they begin.
+// are written through, the checks the tools make before they begin, and the
+// sweep of hidden files that writers which died left behind.
 #include "platform/wholefile.h"
 #include "tests/support/writefaults.h"
 
@@ -13,8 +14,20 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
 
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::TargetFault;
@@ -58,6 +71,111 @@ int newFileMode()
 
 const QString kLongName = QString(251, u'n') + QStringLiteral(".wav"); // 255 bytes, the most a name may have
 
+// The hidden files of a target's name in a folder.
+QStringList hiddenFilesOf(const QString &folder, const QString &name)
+{
+    QStringList found;
+    for (const QString &entry : entries(folder)) {
+        if (entry.startsWith(u'.') && entry != u'.' + name && entry.size() > 8)
+            found << entry;
+    }
+    return found;
+}
+
+// Waits up to ten seconds for the child to end, and tells how it ended
+// (the status of waitpid); kills it and gives -1 when it did not end.
+int waitBounded(pid_t child)
+{
+    int status = 0;
+    for (int waited = 0; waited < 10000; waited += 10) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return status;
+        ::usleep(10 * 1000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+}
+
+// Waits up to ten seconds for a byte on the pipe.
+bool readyOnPipe(int fd)
+{
+    pollfd ready {fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&ready, 1, 10000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// Another process that holds a lock on a file, as a live writer does, for
+// the life of the object.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(ready[1], "1", 1) == 1)
+                ::pause();
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        m_locked = m_child > 0 && readyOnPipe(ready[0]);
+        ::close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+    bool isLocked() const { return m_locked; }
+
+private:
+    pid_t m_child = -1;
+    bool m_locked = false;
+};
+
+// In a child: every later rename ends the process at once, as SIGKILL does
+// (no handler runs), where the system lets a process filter its own calls.
+bool dieAtRename()
+{
+    struct rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+#if defined(__x86_64__)
+    constexpr __u32 arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr __u32 arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_rename
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
+#else
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 3, 0),
+#endif
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    const sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
 } // namespace
 
 class TestWholeFile : public QObject
@@ -72,6 +190,12 @@ private slots:
     void writeFaults_data();
     void writeFaults();
     void stopSignalDropsUnfinishedFiles();
+    void sweep_data();
+    void sweep();
+    void twoWritersOfOneTarget_data();
+    void twoWritersOfOneTarget();
+    void killedWriterLeftoverSwept_data();
+    void killedWriterLeftoverSwept();
 };
 
 void TestWholeFile::commit_data()
@@ -323,6 +447,172 @@ void TestWholeFile::stopSignalDropsUnfinishedFiles()
     QVERIFY(done.commit(WholeFile::Replace::Never));
     QVERIFY(!WholeFile::abandonOpenFiles()); // a finished file is no longer at stake
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("c.wav")});
+}
+
+void TestWholeFile::sweep_data()
+{
+    // What lies beside the target t.wav before a writer opens it, and
+    // whether the open removes it.
+    QTest::addColumn<WholeFile::Unfinished>("unfinished");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("leftover");
+    QTest::addColumn<QString>("kind"); // "file", "held", "folder", "link", "another user's"
+    QTest::addColumn<bool>("swept");
+
+    const auto nameless = WholeFile::Unfinished::NamelessWherePossible;
+    const auto hidden = WholeFile::Unfinished::HiddenName;
+    const QString cut = u'.' + kLongName.left(255 - 8) + QStringLiteral(".Ab12Cd");
+    for (const auto &[mode, tag] : {std::pair{nameless, "nameless"}, std::pair{hidden, "hidden name"}}) {
+        const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(tag, what))); };
+        row("abandoned file swept") << mode << "t.wav" << ".t.wav.Ab12Cd" << "file" << true;
+        row("abandoned file of a cut name swept") << mode << kLongName << cut << "file" << true;
+        row("file another process holds kept") << mode << "t.wav" << ".t.wav.Ab12Cd" << "held" << false;
+    }
+    QTest::newRow("another target's kept") << nameless << "t.wav" << ".u.wav.Ab12Cd" << "file" << false;
+    QTest::newRow("five letters kept") << nameless << "t.wav" << ".t.wav.Ab12C" << "file" << false;
+    QTest::newRow("seven letters kept") << nameless << "t.wav" << ".t.wav.Ab12Cde" << "file" << false;
+    QTest::newRow("not a letter kept") << nameless << "t.wav" << ".t.wav.Ab-2Cd" << "file" << false;
+    QTest::newRow("no leading dot kept") << nameless << "t.wav" << "t.wav.Ab12Cd" << "file" << false;
+    QTest::newRow("folder kept") << nameless << "t.wav" << ".t.wav.Ab12Cd" << "folder" << false;
+    QTest::newRow("link kept") << hidden << "t.wav" << ".t.wav.Ab12Cd" << "link" << false;
+    QTest::newRow("another user's file kept") << nameless << "t.wav" << ".t.wav.Ab12Cd" << "another user's" << false;
+}
+
+void TestWholeFile::sweep()
+{
+    QFETCH(WholeFile::Unfinished, unfinished);
+    QFETCH(QString, target);
+    QFETCH(QString, leftover);
+    QFETCH(QString, kind);
+    QFETCH(bool, swept);
+
+    QTemporaryDir dir;
+    const QString left = dir.filePath(leftover);
+    const QString behindLink = dir.filePath(QStringLiteral("elsewhere.wav"));
+    if (kind == QStringLiteral("folder")) {
+        if (!QDir(dir.path()).mkdir(leftover))
+            QSKIP("this file system keeps no name that long");
+    } else if (kind == QStringLiteral("link")) {
+        QVERIFY(writeFile(behindLink, "x"));
+        QVERIFY(QFile::link(behindLink, left));
+    } else {
+        QVERIFY(writeFile(left, "an unfinished rip"));
+    }
+    if (kind == QStringLiteral("another user's")) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QCOMPARE(::chown(QFile::encodeName(left).constData(), 65534, 65534), 0);
+    }
+    std::unique_ptr<LockHolder> holder;
+    if (kind == QStringLiteral("held")) {
+        holder = std::make_unique<LockHolder>(left);
+        QVERIFY(holder->isLocked());
+    }
+    QVERIFY(writeFile(dir.filePath(target), "old"));
+
+    WholeFile file(dir.filePath(target));
+    QVERIFY(file.open(WholeFile::Permissions::OfNewFile, unfinished));
+    QCOMPARE(QFileInfo::exists(left) || QFileInfo(left).isSymLink(), !swept);
+    QVERIFY(file.write("new"));
+    QVERIFY(file.commit(WholeFile::Replace::Target));
+    QCOMPARE(readFile(dir.filePath(target)), QByteArray("new"));
+    if (kind == QStringLiteral("link"))
+        QCOMPARE(readFile(behindLink), QByteArray("x"));
+}
+
+void TestWholeFile::twoWritersOfOneTarget_data()
+{
+    QTest::addColumn<WholeFile::Unfinished>("unfinished");
+    QTest::newRow("nameless") << WholeFile::Unfinished::NamelessWherePossible;
+    QTest::newRow("hidden name") << WholeFile::Unfinished::HiddenName;
+}
+
+void TestWholeFile::twoWritersOfOneTarget()
+{
+    // The second writer's sweep leaves the first one's unfinished file
+    // alone; each commit replaces the target whole, the last one wins.
+    QFETCH(WholeFile::Unfinished, unfinished);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.wav"));
+    QVERIFY(writeFile(path, "old"));
+    WholeFile first(path);
+    WholeFile second(path);
+    QVERIFY(first.open(WholeFile::Permissions::OfNewFile, unfinished));
+    QVERIFY(first.write("first"));
+    QVERIFY(second.open(WholeFile::Permissions::OfNewFile, unfinished));
+    QVERIFY(second.write("second"));
+    if (unfinished == WholeFile::Unfinished::HiddenName)
+        QCOMPARE(hiddenFilesOf(dir.path(), QStringLiteral("t.wav")).size(), 2);
+    QVERIFY(first.commit(WholeFile::Replace::Target));
+    QCOMPARE(readFile(path), QByteArray("first"));
+    QVERIFY(second.commit(WholeFile::Replace::Target));
+    QCOMPARE(readFile(path), QByteArray("second"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("t.wav")});
+}
+
+void TestWholeFile::killedWriterLeftoverSwept_data()
+{
+    QTest::addColumn<WholeFile::Unfinished>("unfinished");
+    QTest::addColumn<bool>("atRename"); // else killed while it writes
+    QTest::newRow("nameless, killed at the rename") << WholeFile::Unfinished::NamelessWherePossible << true;
+    QTest::newRow("hidden name, killed at the rename") << WholeFile::Unfinished::HiddenName << true;
+    QTest::newRow("hidden name, killed while writing") << WholeFile::Unfinished::HiddenName << false;
+}
+
+void TestWholeFile::killedWriterLeftoverSwept()
+{
+    // A writer that dies where no handler runs leaves its hidden file; the
+    // next writer of the same target removes it.
+    QFETCH(WholeFile::Unfinished, unfinished);
+    QFETCH(bool, atRename);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.wav"));
+    QVERIFY(writeFile(path, "old"));
+
+    constexpr int kNoFilter = 77;
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (atRename && !dieAtRename())
+            ::_exit(kNoFilter);
+        WholeFile file(path);
+        if (!file.open(WholeFile::Permissions::OfNewFile, unfinished) || !file.write(QByteArray(300 * 1024, 'a')))
+            ::_exit(1);
+        if (atRename) {
+            file.commit(WholeFile::Replace::Target);
+        } else if (file.sync() && ::write(ready[1], "1", 1) == 1) {
+            ::pause();
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    if (!atRename) {
+        const bool written = readyOnPipe(ready[0]);
+        ::kill(child, SIGKILL);
+        QVERIFY(written);
+    }
+    ::close(ready[0]);
+    const int status = waitBounded(child);
+    if (status == -1)
+        QFAIL("the writer did not end");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter)
+        QSKIP("this system lets no process filter its own calls");
+    QVERIFY2(WIFSIGNALED(status), "the writer was not killed");
+
+    QCOMPARE(readFile(path), QByteArray("old"));
+    const QStringList left = hiddenFilesOf(dir.path(), QStringLiteral("t.wav"));
+    QCOMPARE(left.size(), 1);
+    if (atRename)
+        QCOMPARE(QFileInfo(dir.filePath(left.first())).size(), 300 * 1024);
+
+    WholeFile next(path);
+    QVERIFY(next.open(WholeFile::Permissions::OfNewFile, unfinished));
+    QVERIFY(next.write("new"));
+    QVERIFY(next.commit(WholeFile::Replace::Target));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("t.wav")});
+    QCOMPARE(readFile(path), QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
