@@ -139,7 +139,8 @@ void removeIfAbandoned(int folderFd, const char *name)
 void sweepAbandoned(const QString &filePath)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
-    const QByteArray stem = hiddenStemFor(filePath);
+    const QByteArray stemBytes = hiddenStemFor(filePath);
+    const std::string_view stem(stemBytes.constData(), std::size_t(stemBytes.size()));
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         return;
@@ -149,7 +150,8 @@ void sweepAbandoned(const QString &filePath)
         return;
     }
     while (const struct dirent *entry = ::readdir(entries)) {
-        if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isHiddenNameOf(entry->d_name, std::string_view(stem.constData(), std::size_t(stem.size()))))
+        const bool mayBeFile = entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN;
+        if (mayBeFile && isHiddenNameOf(entry->d_name, stem))
             removeIfAbandoned(folderFd, entry->d_name);
     }
     ::closedir(entries);

@@ -34,6 +34,15 @@ enum class TargetFault {
 // a name too, as a name can be replaced only by a rename; the stop signals
 // are held back for those two steps.
 //
+// Only a death that no handler sees (SIGKILL, a crash) leaves such a hidden
+// file behind; open() removes those of the same target. The writer holds a
+// lock (flock) on its unfinished file from before it has any name to the
+// end, and the system drops the lock with the process, so a hidden file of
+// the target that nobody holds locked was left by a writer that died. A file
+// that another live writer holds, one of another target's name, a folder, a
+// link and a file of another user are never touched. This costs one reading
+// of the folder per open.
+//
 // Links: a target that is a link to an existing file is written through the
 // link: the file it points at is replaced and the link stays a link, as with
 // any editor's save. This holds for every use (settings files, rips, MP3
@@ -78,6 +87,8 @@ public:
     // (the folder's permissions, a read-only disk) are left to open().
     static TargetFault checkTarget(const QString &targetPath, Replace replace);
 
+    // Removes what writers of the same target that died left behind, then
+    // starts the unfinished file.
     Status open(Permissions permissions, Unfinished unfinished = Unfinished::NamelessWherePossible);
     // Buffered; a failure discards the file.
     Status write(const char *data, qsizetype size);
