@@ -1,5 +1,7 @@
 #include "common/settingsline.h"
 
+#include "common/settingsfiles.h"
+
 #include "platform/ordinaryfile.h"
 #include "platform/visibletext.h"
 #include "platform/wholefile.h"
@@ -18,7 +20,6 @@ namespace settings {
 namespace {
 
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
-constexpr int kExcerptLength = 40;
 
 bool fitsInt64(double v)
 {
@@ -102,16 +103,6 @@ std::optional<Number> parseNumber(const QString &text)
     return Number{v, true, negative && digits != QStringLiteral("0") ? u'-' + digits : digits};
 }
 
-QString excerpt(const QString &text)
-{
-    // Whole characters: a surrogate pair is one.
-    qsizetype cut = 0;
-    for (int characters = 0; cut < text.size() && characters < kExcerptLength; ++characters)
-        cut += text[cut].isHighSurrogate() && cut + 1 < text.size() && text[cut + 1].isLowSurrogate() ? 2 : 1;
-    const QString shown = platform::visibleText(QStringView(text).first(cut));
-    return cut < text.size() ? shown + QStringLiteral("...") : shown;
-}
-
 Reader::Reader(const QString &path)
     : m_path(path)
 {
@@ -127,6 +118,10 @@ Status Reader::open()
     const auto cannotRead = [this](const QString &reason) {
         return Status::failure(QStringLiteral("The settings file %1 cannot be read: %2.").arg(shownPath(), reason));
     };
+    // In a start-up folder whose name is lost in decoding, the path names
+    // another file, which is never looked up.
+    if (const QString fault = settingsPathFault(m_path); !fault.isEmpty())
+        return Status::failure(fault);
     platform::OrdinaryFile file = platform::openOrdinaryFile(m_path);
     m_absent = file.fault() == platform::OrdinaryFile::Fault::Missing;
     if (!file)
@@ -183,7 +178,7 @@ Result<Number> Reader::readNumber(QString &shown)
     if (!line)
         return Result<Number>::failure(line.error());
     const QString text = Text::decode(line.value()).toString();
-    shown = excerpt(text.trimmed());
+    shown = platform::excerpt(text.trimmed());
     const std::optional<Number> number = parseNumber(text);
     if (!number)
         return Result<Number>::failure(
@@ -211,6 +206,8 @@ Status writeFileAtomically(const QString &givenPath, const QByteArray &content)
 {
     // A settings file that is a link to one kept elsewhere stays a link: the
     // file it points at is the one replaced, and the one a failure names.
+    if (const QString fault = settingsPathFault(givenPath); !fault.isEmpty())
+        return Status::failure(fault);
     platform::WholeFile file(givenPath);
     Status written = file.open(platform::WholeFile::Permissions::KeptFromTarget);
     if (written)

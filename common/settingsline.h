@@ -71,10 +71,6 @@ QString formatNumber(const Number &number);
 // The value of a line read as a number ("3", "-2.5", ".5"), or nothing.
 std::optional<Number> parseNumber(const QString &text);
 
-// What a message may quote of a value read from a file: its first 40
-// characters, "..." when there are more, shown visibly (platform/visibletext.h).
-QString excerpt(const QString &text);
-
 // Reads a settings file line by line, only as far as the caller asks; every
 // fault names the file and the line. The file is closed when the reader goes.
 class Reader
@@ -84,7 +80,8 @@ public:
 
     // Opens the file; fails with a message naming it when it cannot be read.
     // Only an ordinary file is read: a folder, a named pipe or a device is
-    // refused without waiting on it.
+    // refused without waiting on it. A settings file in a start-up folder
+    // that cannot be used fails with that folder's fault (common/settingsfiles.h).
     platform::Status open();
     // After a failed open: no file of that name exists, not even a link.
     bool isAbsent() const { return m_absent; }
@@ -110,7 +107,8 @@ private:
 
 // Replaces the file with the content as a whole (platform/wholefile.h): the
 // new content takes the file's name only once it is on the disk, so a crash
-// or a full disk never leaves a truncated file.
+// or a full disk never leaves a truncated file. Like Reader::open, it
+// fails with the start-up folder's fault for a settings file in it.
 platform::Status writeFileAtomically(const QString &path, const QByteArray &content);
 
 } // namespace settings

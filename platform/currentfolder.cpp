@@ -1,11 +1,18 @@
 #include "platform/currentfolder.h"
 
 #include "platform/dospath.h"
+#include "platform/systemerror.h"
 #include "platform/visibletext.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -36,6 +43,19 @@ Result<Drive> fixedDrive(const DriveTable &table, QChar letter)
 
 } // namespace
 
+Result<QString> currentHostFolder()
+{
+    const std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    if (!cwd)
+        return Result<QString>::failure(
+            QStringLiteral("The current folder cannot be used: %1.").arg(systemError(errno)));
+    const QByteArrayView bytes(cwd.get());
+    if (!bytes.isValidUtf8())
+        return Result<QString>::failure(
+            QStringLiteral("The current folder %1 cannot be used: its name is not UTF-8 text.").arg(visibleText(bytes)));
+    return QString::fromUtf8(bytes);
+}
+
 Result<QString> currentDosFolder()
 {
     const Result<DriveTable> table = DriveTable::load();
@@ -46,7 +66,10 @@ Result<QString> currentDosFolder()
 
 Result<QString> currentDosFolder(const DriveTable &table)
 {
-    const QString cwd = QDir::currentPath();
+    const Result<QString> current = currentHostFolder();
+    if (!current)
+        return current;
+    const QString &cwd = current.value();
     // The working directory may lie on several drives (z: holds them all):
     // the drive made current names it.
     if (!chosenDrive().isNull()) {
@@ -86,8 +109,8 @@ Status setCurrentDrive(QChar letter)
         return Status::failure(drive.error());
 
     const Result<QString> current = currentDosFolder(table.value());
-    if (current)
-        rememberedFolders().insert(current->at(0), QDir::currentPath());
+    if (const Result<QString> host = currentHostFolder(); current && host)
+        rememberedFolders().insert(current->at(0), host.value());
     QString folder = rememberedFolders().value(letter, drive->target);
     if (!QFileInfo(folder).isDir())
         folder = drive->target;

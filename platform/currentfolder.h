@@ -12,6 +12,12 @@ namespace platform {
 // drive, of which the current drive's is the process's working directory.
 // The calls that take a drive table use it instead of reading the table.
 
+// The process's working directory as a host path, or why it cannot be used:
+// its name is not UTF-8 text (decoded, it would name another folder), or it
+// is gone. Every use of the current folder starts here, never from a lossy
+// decoding of the directory's name.
+Result<QString> currentHostFolder();
+
 // The current folder with its drive, "c:\windows\temp".
 Result<QString> currentDosFolder();
 Result<QString> currentDosFolder(const DriveTable &table);

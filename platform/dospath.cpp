@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <climits>
+
 namespace platform {
 
 namespace {
@@ -329,8 +331,15 @@ Result<QString> resolveFileArgument(const QString &argument)
     return toHostPath(argument);
 }
 
+static_assert(kMaxArgumentBytes == PATH_MAX);
+
 Result<QString> argumentText(QByteArrayView argument)
 {
+    // Before anything else, so that no message echoes it whole.
+    if (argument.size() > kMaxArgumentBytes)
+        return Result<QString>::failure(
+            QStringLiteral("The argument \"%1\" is %2 bytes long, longer than any file name or switch (at most %3 bytes).")
+                .arg(excerpt(argument), QString::number(argument.size()), QString::number(kMaxArgumentBytes)));
     if (!argument.isValidUtf8())
         return Result<QString>::failure(notUtf8(argument.toByteArray()));
     return QString::fromUtf8(argument);

@@ -86,10 +86,15 @@ Result<QString> toDosPathOn(const QString &hostPath, const Drive &drive);
 // is, anything else as a DOS path. A name in it that cannot stand in a DOS
 // path is refused, in host paths too.
 Result<QString> resolveFileArgument(const QString &argument);
+// The longest argument a tool takes: no file name or switch is longer than
+// the longest path the host allows (PATH_MAX).
+inline constexpr qsizetype kMaxArgumentBytes = 4096;
+
 // The arguments of a tool (argv after the program's name) as text. A file
 // name or a switch that is not UTF-8 text cannot be decoded without losing
 // its bytes, so it is refused with a message that names it rather than
-// looked up garbled.
+// looked up garbled. A longer argument than the above is refused with a
+// message that quotes only its start, so that no message grows with it.
 Result<QStringList> programArguments(int argc, const char *const argv[]);
 // One such argument.
 Result<QString> argumentText(QByteArrayView argument);

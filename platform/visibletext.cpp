@@ -1,5 +1,7 @@
 #include "platform/visibletext.h"
 
+#include <algorithm>
+
 namespace platform {
 
 bool isControlCharacter(char32_t c)
@@ -24,6 +26,8 @@ bool showsAsItIs(char32_t c)
 }
 
 namespace {
+
+constexpr int kExcerptCharacters = 40;
 
 QString hex(uint value, int digits)
 {
@@ -125,6 +129,26 @@ QString visibleText(QByteArrayView bytes)
         }
     }
     return shown;
+}
+
+QString excerpt(QStringView text)
+{
+    qsizetype cut = 0;
+    for (int characters = 0; cut < text.size() && characters < kExcerptCharacters; ++characters)
+        cut += text[cut].isHighSurrogate() && cut + 1 < text.size() && text[cut + 1].isLowSurrogate() ? 2 : 1;
+    const QString shown = visibleText(text.first(cut));
+    return cut < text.size() ? shown + QStringLiteral("...") : shown;
+}
+
+QString excerpt(QByteArrayView bytes)
+{
+    qsizetype cut = 0;
+    for (int characters = 0; cut < bytes.size() && characters < kExcerptCharacters; ++characters) {
+        char32_t c = 0;
+        cut += std::max<qsizetype>(utf8Sequence(bytes.sliced(cut), c), 1);
+    }
+    const QString shown = visibleText(bytes.first(cut));
+    return cut < bytes.size() ? shown + QStringLiteral("...") : shown;
 }
 
 } // namespace platform

@@ -24,6 +24,13 @@ namespace platform {
 QString visibleText(QStringView text);
 QString visibleText(QByteArrayView bytes);
 
+// What a message quotes of a value that may be long (a line read from a
+// file, an argument): its first 40 characters shown visibly, "..." when
+// there are more. A surrogate pair, a UTF-8 sequence and a byte that is no
+// part of one each count as one character.
+QString excerpt(QStringView text);
+QString excerpt(QByteArrayView bytes);
+
 // The one rule for characters that do not show, kept for messages, window
 // titles, disc labels and the text of files written for other programs: a
 // control character (C0, DEL, C1; a tab too), a format character (a

@@ -41,8 +41,6 @@ private Q_SLOTS:
     void numbers();
     void texts_data();
     void texts();
-    void excerpts_data();
-    void excerpts();
     void readerFaults_data();
     void readerFaults();
     void lineLengths_data();
@@ -137,27 +135,6 @@ void TestSettingsLine::texts()
     // Written back unchanged, the value gives the bytes it was read from.
     QCOMPARE(decoded.encoded(), bytes);
     QCOMPARE(settings::textLine(decoded), '"' + bytes + "\"\r\n");
-}
-
-void TestSettingsLine::excerpts_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("short") << "fast" << "fast";
-    QTest::newRow("40 characters") << QString(40, u'x') << QString(40, u'x');
-    QTest::newRow("41 characters") << QString(41, u'x') << QString(40, u'x') + "...";
-    QTest::newRow("controls") << "a\tb\u0001\u007f\u0085" << "a\tb^A^?<U+0085>";
-    QTest::newRow("line and direction marks") << "a\u2028b\u202e" << "a<U+2028>b<U+202E>";
-    QTest::newRow("a character beyond 16 bits counts once")
-        << QString(39, u'x') + QString::fromUtf8("\xf0\x9f\x8e\xb5") + "y"
-        << QString(39, u'x') + QString::fromUtf8("\xf0\x9f\x8e\xb5") + "...";
-}
-
-void TestSettingsLine::excerpts()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QCOMPARE(settings::excerpt(text), shown);
 }
 
 void TestSettingsLine::readerFaults_data()

@@ -12,6 +12,9 @@ private slots:
     void bytes();
     void text_data();
     void text();
+    void excerpts_data();
+    void excerpts();
+    void excerptOfBytesThatAreNotUtf8();
 };
 
 void TestVisibleText::bytes_data()
@@ -58,6 +61,39 @@ void TestVisibleText::text()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(platform::visibleText(text), shown);
+}
+
+// Text and bytes give the same excerpt where the bytes are the text's UTF-8.
+void TestVisibleText::excerpts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    const QByteArray note = "\xf0\x9f\x8e\xb5";
+    QTest::newRow("short") << QByteArray("fast") << "fast";
+    QTest::newRow("40 characters") << QByteArray(40, 'x') << QString(40, u'x');
+    QTest::newRow("41 characters") << QByteArray(41, 'x') << QString(40, u'x') + "...";
+    QTest::newRow("100 kB") << QByteArray(100000, 'x') << QString(40, u'x') + "...";
+    QTest::newRow("controls") << QByteArray("a\tb\x01\x7f\xc2\x85") << "a\tb^A^?<U+0085>";
+    QTest::newRow("line and direction marks") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xae") << "a<U+2028>b<U+202E>";
+    QTest::newRow("a character beyond 16 bits counts once")
+        << QByteArray(39, 'x') + note + "y" << QString(39, u'x') + QString::fromUtf8(note) + "...";
+    QTest::newRow("never cut inside a character")
+        << QByteArray(39, 'x') + note + note << QString(39, u'x') + QString::fromUtf8(note) + "...";
+}
+
+void TestVisibleText::excerpts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(platform::excerpt(bytes), shown);
+    QCOMPARE(platform::excerpt(QString::fromUtf8(bytes)), shown);
+}
+
+// A byte that is no part of UTF-8 text counts as one character, shown in hex.
+void TestVisibleText::excerptOfBytesThatAreNotUtf8()
+{
+    QCOMPARE(platform::excerpt(QByteArray(39, 'x') + "\xe9\xe9"), QString(39, u'x') + "<E9>...");
+    QCOMPARE(platform::excerpt(QByteArrayView("caf\xe9")), "caf<E9>");
 }
 
 QTEST_GUILESS_MAIN(TestVisibleText)

@@ -3,6 +3,7 @@
 // waits for Enter so that the user can read what the programs wrote.
 
 #include "platform/console.h"
+#include "platform/currentfolder.h"
 #include "platform/dospath.h"
 #include "platform/home.h"
 #include "platform/systemerror.h"
@@ -68,14 +69,14 @@ const char kUsage[] =
     "  --help            show this text\n"
     "\n"
     "Exit status: 130 when stopped with CTRL-C; 2 when a batch file could not be\n"
-    "read or was refused, or the options were wrong; 1 when a program was not\n"
-    "found or could not be started; otherwise the status of the last program run\n"
-    "(0 when none ran).\n";
+    "read or was refused, the options were wrong, or the current folder cannot be\n"
+    "used; 1 when a program was not found or could not be started; otherwise the\n"
+    "status of the last program run (0 when none ran).\n";
 
 struct Options
 {
     QString lockFile;
-    QString folder;
+    QByteArray folder; // as given: a name that is not UTF-8 is refused once entered
     QString title;
     bool commandLine = false;
     QByteArray line;   // with commandLine
@@ -102,13 +103,15 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
             return 0;
         }
         QString *value = argument == "--hold-lock" ? &options.lockFile
-                         : argument == "--folder"  ? &options.folder
                          : argument == "--title"   ? &options.title
                                                    : nullptr;
-        if (value) {
+        if (value || argument == "--folder") {
             if (++i >= argc)
                 return usageError(QStringLiteral("%1 needs a value.").arg(platform::visibleText(argument)));
-            *value = QFile::decodeName(argv[i]);
+            if (value)
+                *value = QFile::decodeName(argv[i]);
+            else
+                options.folder = argv[i];
             continue;
         }
         if (argument == "--") {
@@ -117,7 +120,7 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
             break;
         }
         if (argument.startsWith("--"))
-            return usageError(QStringLiteral("unknown option %1.").arg(platform::visibleText(argument)));
+            return usageError(QStringLiteral("unknown option %1.").arg(platform::excerpt(argument)));
         break;
     }
     if (i >= argc)
@@ -134,7 +137,8 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
         return std::nullopt;
     }
     if (i + 1 < argc)
-        return usageError(QStringLiteral("one batch file only; %1 is one too many.").arg(platform::visibleText(argv[i + 1])));
+        return usageError(QStringLiteral("one batch file only; %1 is one too many.")
+                              .arg(platform::excerpt(QByteArrayView(argv[i + 1]))));
     // Decoded, a name that is not UTF-8 text would name another file.
     const platform::Result<QString> name = platform::argumentText(argv[i]);
     if (!name)
@@ -237,9 +241,15 @@ int main(int argc, char *argv[])
     }
     if (!options.title.isEmpty() && !windowless)
         setWindowTitle(options.title);
-    if (!options.folder.isEmpty() && chdir(QFile::encodeName(options.folder).constData()) != 0) {
+    if (!options.folder.isEmpty() && chdir(options.folder.constData()) != 0) {
         complainLine(QStringLiteral("The folder %1 cannot be entered: %2.")
                          .arg(platform::visibleText(options.folder), platform::systemError(errno)));
+        return finish(2, false, windowless);
+    }
+    // Batch files, programs and the prompt all start from the current
+    // folder; in one whose name is lost in decoding they would name others.
+    if (const platform::Result<QString> folder = platform::currentHostFolder(); !folder) {
+        complainLine(folder.error());
         return finish(2, false, windowless);
     }
 
