@@ -45,6 +45,11 @@ void setStartupFolder(const QString &hostFolder)
     folder() = {true, hostFolder, QString()};
 }
 
+void forgetStartupFolder()
+{
+    folder() = {};
+}
+
 QString startupFolder()
 {
     rememberStartupFolder();

@@ -17,6 +17,8 @@ inline const QString kTempSettingsFileName = QStringLiteral("ripstemp.cfg");
 void rememberStartupFolder();
 // Moves the start-up folder elsewhere (tests); it has no fault.
 void setStartupFolder(const QString &hostFolder);
+// Forgets it (tests): the next use records the working directory again.
+void forgetStartupFolder();
 QString startupFolder();
 // Why the start-up folder cannot be used, or an empty string when it can.
 QString startupFolderFault();

@@ -8,6 +8,7 @@
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/sscommand.h"
 #include "platform/widgets/twips.h"
+#include "tests/support/latin1folder.h"
 #include "tests/support/testhome.h"
 
 #include <QAbstractButton>
@@ -32,10 +33,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QWindow>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 class TestForm1 : public QObject
 {
@@ -53,6 +58,7 @@ private Q_SLOTS:
     void endCheckWritesOnlyBitrate();
     void endCheckWritesNothing_data();
     void endCheckWritesNothing();
+    void startupFolderNotUtf8();
     void focusCheckWhenWindowHoldsFocus();
     void sweepsOnFirstShowAndWhenWindowOfOursCloses();
     void sweepReportsUnreadableTempSettings();
@@ -277,6 +283,66 @@ void TestForm1::endCheckWritesNothing()
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(QRegularExpression(message).match(m_messages.first()).hasMatch(), qPrintable(m_messages.first()));
     }
+}
+
+namespace {
+
+bool writeByBytes(const QByteArray &path, const QByteArray &content)
+{
+    std::FILE *file = std::fopen(path.constData(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(content.constData(), 1, size_t(content.size()), file) == size_t(content.size());
+    return std::fclose(file) == 0 && written;
+}
+
+QByteArray readByBytes(const QByteArray &path)
+{
+    QByteArray content;
+    if (std::FILE *file = std::fopen(path.constData(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            content.append(buffer, qsizetype(n));
+        std::fclose(file);
+    }
+    return content;
+}
+
+} // namespace
+
+// Started in a folder whose name is not UTF-8 text, the program says so and
+// ends; neither the settings files there nor those of the folder the lossy
+// name stands for are read or written.
+void TestForm1::startupFolderNotUtf8()
+{
+    const QByteArray folder = latin1folder::make(m_startup->path());
+    if (folder.isEmpty())
+        QSKIP("The file system takes no name that is not UTF-8 text.");
+    const QByteArray garbled = QFile::encodeName(QFile::decodeName(folder));
+    QVERIFY(garbled != folder);
+    QVERIFY(QDir().mkdir(QFile::decodeName(garbled)));
+    for (const QByteArray &in : {folder, garbled}) {
+        QVERIFY(writeByBytes(in + "/ripstatn.cfg", configFile("3")));
+        QVERIFY(writeByBytes(in + "/ripstemp.cfg", kTempSettings));
+    }
+    const QByteArray back = latin1folder::currentFolder();
+    QVERIFY(::chdir(folder.constData()) == 0);
+    const auto restore = qScopeGuard([&] {
+        QVERIFY(::chdir(back.constData()) == 0);
+        settings::setStartupFolder(m_startup->path());
+    });
+    settings::forgetStartupFolder();
+
+    Form1 form;
+    QVERIFY(!form.startCheck());
+    QVERIFY(form.close()); // the end check, should the window be closed after all
+    const QString fault = QStringLiteral("The current folder %1/lat<E9> cannot be used: its name is not UTF-8 text.")
+                              .arg(m_startup->path());
+    QVERIFY(!m_messages.isEmpty());
+    for (const QString &message : std::as_const(m_messages))
+        QCOMPARE(message, fault);
+    for (const QByteArray &in : {folder, garbled})
+        QCOMPARE(readByBytes(in + "/ripstatn.cfg"), configFile("3"));
 }
 
 void TestForm1::focusCheckWhenWindowHoldsFocus()
