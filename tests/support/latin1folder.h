@@ -15,6 +15,14 @@ inline const QByteArray kName = QByteArrayLiteral("lat\xe9");
 // when the file system refuses such a name (the caller skips).
 QByteArray make(const QString &parent);
 
+// A file written and read by the bytes of its path; false or empty on failure.
+bool writeFile(const QByteArray &path, const QByteArray &content);
+QByteArray readFile(const QByteArray &path);
+
+// Removes the folder made by make() with the files in it: Qt cannot, as it
+// would remove by the lossy name.
+void remove(const QByteArray &folder);
+
 // The working directory's bytes, to come back to after a chdir.
 QByteArray currentFolder();
 

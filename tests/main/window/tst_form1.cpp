@@ -36,7 +36,6 @@
 #include <QScopeGuard>
 #include <QWindow>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -285,31 +284,6 @@ void TestForm1::endCheckWritesNothing()
     }
 }
 
-namespace {
-
-bool writeByBytes(const QByteArray &path, const QByteArray &content)
-{
-    std::FILE *file = std::fopen(path.constData(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(content.constData(), 1, size_t(content.size()), file) == size_t(content.size());
-    return std::fclose(file) == 0 && written;
-}
-
-QByteArray readByBytes(const QByteArray &path)
-{
-    QByteArray content;
-    if (std::FILE *file = std::fopen(path.constData(), "rb")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            content.append(buffer, qsizetype(n));
-        std::fclose(file);
-    }
-    return content;
-}
-
-} // namespace
-
 // Started in a folder whose name is not UTF-8 text, the program says so and
 // ends; neither the settings files there nor those of the folder the lossy
 // name stands for are read or written.
@@ -318,12 +292,13 @@ void TestForm1::startupFolderNotUtf8()
     const QByteArray folder = latin1folder::make(m_startup->path());
     if (folder.isEmpty())
         QSKIP("The file system takes no name that is not UTF-8 text.");
+    const auto removeFolder = qScopeGuard([&] { latin1folder::remove(folder); });
     const QByteArray garbled = QFile::encodeName(QFile::decodeName(folder));
     QVERIFY(garbled != folder);
     QVERIFY(QDir().mkdir(QFile::decodeName(garbled)));
     for (const QByteArray &in : {folder, garbled}) {
-        QVERIFY(writeByBytes(in + "/ripstatn.cfg", configFile("3")));
-        QVERIFY(writeByBytes(in + "/ripstemp.cfg", kTempSettings));
+        QVERIFY(latin1folder::writeFile(in + "/ripstatn.cfg", configFile("3")));
+        QVERIFY(latin1folder::writeFile(in + "/ripstemp.cfg", kTempSettings));
     }
     const QByteArray back = latin1folder::currentFolder();
     QVERIFY(::chdir(folder.constData()) == 0);
@@ -342,7 +317,7 @@ void TestForm1::startupFolderNotUtf8()
     for (const QString &message : std::as_const(m_messages))
         QCOMPARE(message, fault);
     for (const QByteArray &in : {folder, garbled})
-        QCOMPARE(readByBytes(in + "/ripstatn.cfg"), configFile("3"));
+        QCOMPARE(latin1folder::readFile(in + "/ripstatn.cfg"), configFile("3"));
 }
 
 void TestForm1::focusCheckWhenWindowHoldsFocus()

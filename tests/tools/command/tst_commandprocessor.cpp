@@ -2,6 +2,7 @@
 // look-up, nesting and its bounds, CTRL-C, the wait at the end, refused
 // batch files, and what it shows of control characters.
 // Runs the real processor in a platform home of its own, without a window.
+#include "tests/support/latin1folder.h"
 #include "tests/support/testhome.h"
 #include "tests/support/toolrun.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void splitsLinesAsWritten_data();
     void splitsLinesAsWritten();
     void commandLineAndFolder();
+    void refusesFolderNotUtf8_data();
+    void refusesFolderNotUtf8();
     void findsPrograms_data();
     void findsPrograms();
     void nestedBatchAndMissingProgram();
@@ -213,6 +217,60 @@ void TestCommandProcessor::commandLineAndFolder()
 
     run = runProcessor({QStringLiteral("/c"), QStringLiteral("c:\\tools\\echoargs"), QStringLiteral("a b")});
     QCOMPARE(echoed(run.out), (QStringList{"[a]", "[b]"}));
+}
+
+void TestCommandProcessor::refusesFolderNotUtf8_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("shownFolder"); // below c:\work
+    QTest::newRow("started there") << "started" << "lat<E9>";
+    QTest::newRow("--folder by its bytes") << "option" << "lat<E9>";
+    QTest::newRow("--folder below it") << "below" << "lat<E9>/sub";
+}
+
+// In a folder whose name is not UTF-8 text, the processor says so and runs
+// nothing: decoded, the name would lead batch files, programs and the
+// prompt to another folder.
+void TestCommandProcessor::refusesFolderNotUtf8()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, shownFolder);
+    const QByteArray folder = latin1folder::make(m_work);
+    if (folder.isEmpty())
+        QSKIP("The file system takes no name that is not UTF-8 text.");
+    const auto removeFolder = qScopeGuard([&] {
+        latin1folder::remove(folder + "/sub");
+        latin1folder::remove(folder);
+    });
+    QVERIFY(::mkdir((folder + "/sub").constData(), 0700) == 0);
+    const QByteArray batch = "c:\\tools\\echoargs ran\r\n";
+    for (const QByteArray &in : {folder, folder + "/sub"}) {
+        QVERIFY(latin1folder::writeFile(in + "/job.bat", batch));
+        QVERIFY(::chmod((in + "/job.bat").constData(), 0600) == 0);
+    }
+
+    toolrun::Setup setup = processorSetup({QStringLiteral("job.bat")});
+    if (how == QStringLiteral("option")) {
+        // A QString argument cannot carry the byte: the shell passes it.
+        setup.arguments = {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --folder \"$1/lat$(printf '\\351')\" job.bat"),
+                           toolrun::binPath(QStringLiteral("command.com")), m_work};
+        setup.program = QStringLiteral("/bin/sh");
+    } else {
+        if (how == QStringLiteral("below"))
+            setup.arguments = {QStringLiteral("--folder"), QStringLiteral("sub"), QStringLiteral("job.bat")};
+        // Entered by its bytes, which QProcess's QString folder cannot hold.
+        setup.workingDir.clear();
+        setup.childModifier = [folder, modifier = setup.childModifier] {
+            if (::chdir(folder.constData()) != 0)
+                _exit(127);
+            modifier();
+        };
+    }
+    const Run run = toolrun::run(setup);
+    QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out.trimmed(), QStringLiteral("The current folder %1/%2 cannot be used: its name is not UTF-8 text.")
+                                    .arg(m_work, shownFolder));
 }
 
 void TestCommandProcessor::findsPrograms_data()
