@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/currentfolder.h"
+
 #include "platform/commandline.h"
 #include "platform/home.h"
 #include "platform/launch.h"
@@ -42,7 +44,7 @@ Result<QString> processorPath()
 Result<QString> workingFolder(const QString &hostWorkingDir)
 {
     if (hostWorkingDir.isEmpty())
-        return QDir::currentPath();
+        return currentHostFolder();
     const QFileInfo folder(hostWorkingDir);
     if (!folder.isDir())
         return Result<QString>::failure(

@@ -87,6 +87,12 @@ Result<QString> currentDosFolderOn(QChar letter, const DriveTable &table)
     const Result<QString> current = currentDosFolder(table);
     if (current && current->at(0) == letter)
         return current;
+    // The current drive's folder is the working directory, also when that
+    // cannot be used: never its root instead.
+    if (!current && (chosenDrive().isNull() || chosenDrive() == letter)) {
+        if (const Result<QString> host = currentHostFolder(); !host)
+            return host;
+    }
     const Result<Drive> drive = table.drive(letter);
     if (!drive)
         return Result<QString>::failure(drive.error());

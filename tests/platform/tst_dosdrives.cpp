@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/home.h"
 #include "platform/lookup.h"
+#include "tests/support/latin1folder.h"
 #include "tests/support/testhome.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void deleteFile();
 
     void currentDriveAndFolder();
+    void currentFolderNotUtf8();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -421,6 +423,15 @@ void TestDosDrives::fileArguments_data()
     QTest::newRow("surrogate is not UTF-8") << QByteArray("/tmp/\xed\xa0\x80.wav") << "" << "\"<ED><A0><80>.wav\"";
     QTest::newRow("cut short: bad bytes only") << QByteArray("/tmp/\xc3\xa9\xc3") << ""
                                                << QString::fromUtf8("\xc3\xa9<C3>\"");
+    // No file name is longer than the longest path the host takes; a longer
+    // argument is quoted only by its start, also when it is no UTF-8 text.
+    const QByteArray longest = '/' + QByteArray(4095, 'x');
+    QTest::newRow("as long as a host path may be") << longest << QString::fromLatin1(longest) << "";
+    QTest::newRow("a byte longer") << longest + 'x' << ""
+                                   << "\"/" + QString(39, u'x') + "...\" is 4097 bytes long, longer than any file "
+                                      "name or switch (at most 4096 bytes)";
+    QTest::newRow("100 kB, not UTF-8") << "c:\\caf\xe9" + QByteArray(100000, 'x') << ""
+                                       << "\"c:\\caf<E9>" + QString(33, u'x') + "...\" is 100007 bytes long";
 }
 
 // As a tool takes a file name: its arguments as text, then the name resolved.
@@ -436,6 +447,7 @@ void TestDosDrives::fileArguments()
     if (host.isEmpty()) {
         QVERIFY2(!resolved, qPrintable(resolved ? resolved.value() : QString()));
         QVERIFY2(resolved.error().contains(message), qPrintable(resolved.error()));
+        QVERIFY2(resolved.error().size() < 300, "a refusal that grows with its argument"); // two names of 40 characters and the words
         return;
     }
     QCOMPARE(arguments.value(), (QStringList{QStringLiteral("/T"), QString::fromUtf8(argument)}));
@@ -532,6 +544,33 @@ void TestDosDrives::currentDriveAndFolder()
     QVERIFY2(missing.error().contains(QStringLiteral("c:\\nowhere")), qPrintable(missing.error()));
     QVERIFY(!platform::setCurrentDrive(u'x'));
     QCOMPARE(platform::currentDosFolder().value(), QStringLiteral("c:\\windows\\temp"));
+}
+
+// A working directory whose name is not UTF-8 text is refused by name
+// wherever the current folder counts, never taken by its lossy decoding
+// (which names another folder) nor replaced by the drive's root.
+void TestDosDrives::currentFolderNotUtf8()
+{
+    const QString driveC = QFileInfo(m_home->driveC()).canonicalFilePath();
+    const QByteArray folder = latin1folder::make(driveC);
+    if (folder.isEmpty())
+        QSKIP("The file system takes no name that is not UTF-8 text.");
+    const auto removeFolder = qScopeGuard([&] { latin1folder::remove(folder); });
+    QVERIFY(QDir(driveC).mkdir(QFile::decodeName(folder))); // the folder the lossy name stands for
+    QVERIFY(::chdir(folder.constData()) == 0);
+    const auto back = qScopeGuard([&] { QVERIFY(QDir::setCurrent(driveC)); });
+
+    const QString fault = QStringLiteral("The current folder %1/lat<E9> cannot be used: its name is not UTF-8 text.")
+                              .arg(driveC);
+    QCOMPARE(platform::currentHostFolder().error(), fault);
+    QCOMPARE(platform::currentDosFolder().error(), fault);
+    QCOMPARE(platform::currentDosFolderOn(u'c', platform::DriveTable::load().value()).error(), fault);
+    for (const QString &relative : {QStringLiteral("x.wav"), QStringLiteral("c:x.wav"), QStringLiteral("\\x.wav")}) {
+        const auto host = platform::toHostPath(relative);
+        QVERIFY2(!host, qPrintable(relative + " gave " + (host ? host.value() : QString())));
+        QCOMPARE(host.error(), fault);
+    }
+    QCOMPARE(platform::toHostPath(QStringLiteral("c:\\windows\\temp")).value(), driveC + QStringLiteral("/windows/temp"));
 }
 
 QTEST_GUILESS_MAIN(TestDosDrives)
