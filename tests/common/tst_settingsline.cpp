@@ -1,5 +1,6 @@
 // The settings line format, the reader's encodings, bounds and refusals,
 // and the atomic rewrite of a settings file.
+#include "common/settingsfiles.h"
 #include "common/settingsline.h"
 #include "tests/support/writefaults.h"
 
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,6 +252,26 @@ void TestSettingsLine::fileNamesShownVisibly()
     QVERIFY2(written.error().startsWith(QStringLiteral("The settings file %1/no<U+202E>/x.cfg cannot be written: ")
                                             .arg(dir.path())),
              qPrintable(written.error()));
+
+    // The target of a dangling link, and a start-up folder learnt from the
+    // working directory, are shown the same way.
+    const QString dangling = dir.filePath(QStringLiteral("dangling.cfg"));
+    QVERIFY(QFile::link(QStringLiteral("/tmp/\x1b[2J\a"), dangling));
+    QCOMPARE(settings::Reader(dangling).open().error(),
+             QStringLiteral("The settings file %1/dangling.cfg cannot be read: it is a link to /tmp/^[[2J^G, which does "
+                            "not exist.").arg(dir.path()));
+    const QString startup = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/s\x1b[2J");
+    QVERIFY(QDir().mkpath(startup + u'/' + settings::kConfigFileName));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(startup));
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(before);
+        settings::forgetStartupFolder();
+    });
+    settings::forgetStartupFolder();
+    QCOMPARE(settings::Reader(settings::settingsFilePath(settings::kConfigFileName)).open().error(),
+             QStringLiteral("The settings file %1/s^[[2J/ripstatn.cfg cannot be read: it is a folder, not an ordinary "
+                            "file.").arg(QFileInfo(dir.path()).canonicalFilePath()));
 }
 
 void TestSettingsLine::onlyOrdinaryFilesAreRead()
