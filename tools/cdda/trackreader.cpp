@@ -51,11 +51,25 @@ const std::array<char, kMarkBytes> &unreadMark()
     return mark;
 }
 
+// The mark with every bit flipped: a byte the drive wrote reads the same
+// under either mark, a byte it left differs.
+const std::array<char, kMarkBytes> &complementMark()
+{
+    static const std::array<char, kMarkBytes> mark = [] {
+        std::array<char, kMarkBytes> m = unreadMark();
+        for (char &c : m)
+            c = char(~c);
+        return m;
+    }();
+    return mark;
+}
+
 // The track being read. Paranoia's callback and the drive's read function
 // carry no context of ours; one track is read at a time.
 struct ReadState
 {
     DriveRead driveRead = nullptr;
+    bool fromImageFile = false; // read by an image driver, which can fill part of a sector
     long firstSector = 0;
     long sectorCount = 0;
     QBitArray fromDisc; // sectors of the track the drive gave whole at least once
@@ -75,11 +89,39 @@ bool inTrack(long sector)
     return sector >= g_state.firstSector && sector < g_state.firstSector + g_state.sectorCount;
 }
 
+char *markAt(char *sectors, long k)
+{
+    return sectors + (k + 1) * CDIO_CD_FRAMESIZE_RAW - kMarkBytes;
+}
+
+// True when the drive wrote the whole of the sector at `sector` whose read
+// ended in `tail`. The image drivers fill a sector only up to the end of
+// their file, overwriting the front of the mark and leaving its end: where
+// the sector's last byte is the mark's, the sector is read once more under
+// the complement mark, and every byte of the tail must be the same in both
+// reads. About one sector of real audio in 256 ends in the mark's byte by
+// chance and costs that re-read. A drive gives whole sectors or none, and
+// a second read of it can land a few samples off (jitter), which would
+// fail a good sector: its reads are judged by the whole mark alone.
+bool wroteWhole(cdrom_drive_t *drive, const char *tail, lsn_t sector)
+{
+    const std::array<char, kMarkBytes> &mark = unreadMark();
+    if (std::memcmp(tail, mark.data(), kMarkBytes) == 0)
+        return false;
+    if (!g_state.fromImageFile || tail[kMarkBytes - 1] != mark[kMarkBytes - 1])
+        return true;
+    std::array<char, CDIO_CD_FRAMESIZE_RAW> again;
+    std::memcpy(markAt(again.data(), 0), complementMark().data(), kMarkBytes);
+    if (g_state.driveRead(drive, again.data(), sector, 1) < 1)
+        return false;
+    return std::memcmp(markAt(again.data(), 0), tail, kMarkBytes) == 0;
+}
+
 // The drive's read, checked sector by sector. The image drivers report a
 // read that runs past the end of their file as done, with the buffer
 // filled only up to the end, or not at all; a drive can fall short too.
 // So each sector's end is marked before the read, and the count returned
-// stops at the first sector whose mark survived.
+// stops at the first sector the drive did not write whole.
 long checkedRead(cdrom_drive_t *drive, void *buffer, lsn_t begin, long sectors)
 {
     if (!buffer || sectors <= 0) // paranoia's seek to flush the drive's cache reads into nothing
@@ -92,9 +134,8 @@ long checkedRead(cdrom_drive_t *drive, void *buffer, lsn_t begin, long sectors)
         return -1;
     }
     char *bytes = static_cast<char *>(buffer);
-    const auto markAt = [&](long k) { return bytes + (k + 1) * CDIO_CD_FRAMESIZE_RAW - kMarkBytes; };
     for (long k = 0; k < sectors; ++k)
-        std::memcpy(markAt(k), unreadMark().data(), kMarkBytes);
+        std::memcpy(markAt(bytes, k), unreadMark().data(), kMarkBytes);
     long got = g_state.driveRead(drive, buffer, begin, sectors);
     if (got <= 0) {
         ++g_state.failedInARow;
@@ -103,7 +144,7 @@ long checkedRead(cdrom_drive_t *drive, void *buffer, lsn_t begin, long sectors)
     g_state.failedInARow = 0;
     got = std::min(got, sectors);
     for (long k = 0; k < got; ++k) {
-        if (std::memcmp(markAt(k), unreadMark().data(), kMarkBytes) == 0) {
+        if (!wroteWhole(drive, markAt(bytes, k), lsn_t(begin + k))) {
             got = k;
             break;
         }
@@ -294,6 +335,8 @@ platform::Result<ReadCounts> TrackReader::read(const TrackEntry &track, bool jit
 
     g_state = ReadState{};
     g_state.driveRead = drive->read_audio;
+    const driver_id_t driver = cdio_get_driver_id(m_disc);
+    g_state.fromImageFile = driver == DRIVER_BINCUE || driver == DRIVER_CDRDAO || driver == DRIVER_NRG;
     g_state.firstSector = track.firstSector;
     g_state.sectorCount = track.sectorCount;
     g_state.fromDisc = QBitArray(std::max(track.sectorCount, 0));

@@ -500,8 +500,8 @@ void TestCdda::damagedImages_data()
     const QString notWritten = QStringLiteral(" sectors of track %1 on d: could not be read; "
                                               "c:\\windows\\temp\\tmpfil1.wav was not written");
     for (const char *mode : {"", " /NJC"}) {
-        const auto row = [mode](const char *name) {
-            return &(QTest::addRow("%s%s", name, *mode ? ", no jitter correction" : ", full paranoia")
+        const auto row = [mode](const QByteArray &name) {
+            return &(QTest::addRow("%s%s", name.constData(), *mode ? ", no jitter correction" : ", full paranoia")
                      << QString::fromLatin1(mode));
         };
         *row("cut inside track 2: track 2") << false << inTrack2 << 2 << 4
@@ -522,9 +522,28 @@ void TestCdda::damagedImages_data()
         // A TOC gives every track's length: the missing sectors are read, and fail.
         *row("TOC, cut inside track 2") << true << inTrack2 << 2 << 4 << "cdda: 175 of the 225" + notWritten.arg(2)
                                         << qint64(175) << qint64(425);
-        *row("TOC, track 3 past the end of its file") << true << inTrack2 << 3 << 4
-                                                      << "cdda: 150 of the 150" + notWritten.arg(3) << qint64(150)
-                                                      << qint64(600);
+        *row("TOC, track 3 past the end of its file")
+            << true << inTrack2 << 3 << 2
+            << "cdda: track 3 on d: starts at sector 600, past the end of its data file: is the image cut short?"
+            << qint64(0) << qint64(-1);
+        // Cut inside the last sector of a track: the image drivers fill the
+        // sector up to the end of the file and leave the rest as it was.
+        const qint64 endOfTrack2 = 600 * 2352;
+        const qint64 endOfDisc = 750 * 2352;
+        for (const bool toc : {false, true}) {
+            for (const qint64 shortBy : {1, 10, 63, 64}) {
+                const QByteArray kind = toc ? "TOC" : "CUE";
+                *row(kind + ", " + QByteArray::number(shortBy) + " bytes short at the end of track 2")
+                    << toc << endOfTrack2 - shortBy << 2 << 4 << "cdda: 1 of the 225" + notWritten.arg(2)
+                    << qint64(1) << qint64(599);
+            }
+        }
+        // Only a TOC gives the last track's length; a sheet's ends with the file.
+        for (const qint64 shortBy : {1, 10, 63, 64}) {
+            *row("TOC, " + QByteArray::number(shortBy) + " bytes short at the end of the last track")
+                << true << endOfDisc - shortBy << 3 << 4 << "cdda: 1 of the 150" + notWritten.arg(3) << qint64(1)
+                << qint64(749);
+        }
     }
 }
 
