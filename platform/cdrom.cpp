@@ -14,6 +14,7 @@
 #include <cdio/logging.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <optional>
 
@@ -84,6 +85,44 @@ std::optional<QString> readImageText(const QString &path)
     return QString::fromUtf8(bytes);
 }
 
+// As libcdio reads a file name in a CUE sheet: after the keyword, up to a
+// quote, tab or line end. Captures CDTEXT of a CD-TEXT file, the opening
+// quote, and the name.
+const QRegularExpression &cueFileLine()
+{
+    static const QRegularExpression line(QStringLiteral(R"re((?:^|\n)[ \t]*(CDTEXT)?FILE[ \t]+("?)([^"\t\r\n]*))re"));
+    return line;
+}
+
+// The data-file names of a TOC, as cdrdao writes them.
+const QRegularExpression &tocFileLine()
+{
+    static const QRegularExpression line(QStringLiteral(R"re(\b(?:AUDIO|DATA)?FILE\s+"([^"]*)")re"));
+    return line;
+}
+
+// True when the drive wrote any byte of the audio sector at `sector`: read
+// twice, into a buffer filled with one pattern and then with its
+// complement, a byte the drive wrote is the same in both. An image driver
+// reports a read past the end of its file as done and writes nothing.
+bool audioSectorHoldsData(CdIo_t *disc, lsn_t sector)
+{
+    std::array<unsigned char, kSectorBytes> first;
+    std::array<unsigned char, kSectorBytes> second;
+    first.fill(0x55);
+    second.fill(0xaa);
+    // libcdio's errors are negative; the cdrdao driver answers a read past
+    // the end of its file with a code above zero, as if it were done.
+    if (cdio_read_audio_sectors(disc, first.data(), sector, 1) < 0
+        || cdio_read_audio_sectors(disc, second.data(), sector, 1) < 0)
+        return true; // an error is no proof of an empty sector: the rip counts what fails
+    for (int i = 0; i < kSectorBytes; ++i) {
+        if (first[i] == second[i])
+            return true;
+    }
+    return false;
+}
+
 // True when every file the CUE sheet `cue` makes libcdio open is an
 // ordinary file or missing (a missing one fails the opening): the data file
 // of the sheet's own name (name.cue -> name.bin, which libcdio reads), and
@@ -98,11 +137,10 @@ bool cueSheetNamesOnlyFiles(const QString &cue)
     const QDir folder = QFileInfo(cue).absoluteDir();
     const QString stem = cue.left(cue.size() - 4);
     QStringList named{stem + QStringLiteral(".bin"), stem + QStringLiteral(".BIN")};
-    // As libcdio reads a name: after the keyword, up to a quote, tab or line end;
-    // the first word alone as well, which other readers take.
-    static const QRegularExpression fileLine(QStringLiteral(R"re((?:^|\n)[ \t]*(?:CDTEXT)?FILE[ \t]+"?([^"\t\r\n]*))re"));
-    for (const QRegularExpressionMatch &match : fileLine.globalMatch(text)) {
-        const QString name = match.captured(1);
+    // Each name as libcdio reads it, and its first word alone as well, which
+    // other readers take.
+    for (const QRegularExpressionMatch &match : cueFileLine().globalMatch(text)) {
+        const QString name = match.captured(3);
         named.append(folder.absoluteFilePath(name));
         named.append(folder.absoluteFilePath(name.section(u' ', 0, 0)));
     }
@@ -128,10 +166,9 @@ Disc openCdrdaoImage(const QString &toc)
         return Disc(); // unreadable, no ordinary file, or too big to be a TOC
     const QString &text = *tocText;
     const QDir folder = QFileInfo(toc).absoluteDir();
-    static const QRegularExpression dataFile(QStringLiteral(R"re(\b(?:AUDIO|DATA)?FILE\s+"([^"]*)")re"));
     QString rewritten;
     qsizetype copied = 0;
-    for (const QRegularExpressionMatch &match : dataFile.globalMatch(text)) {
+    for (const QRegularExpressionMatch &match : tocFileLine().globalMatch(text)) {
         const QString name = match.captured(1);
         const QFileInfo data(folder.absoluteFilePath(name));
         // libcdio opens every data file at once, by name: a pipe would block
@@ -249,7 +286,51 @@ QList<TrackEntry> tableOfContents(_CdIo *disc)
         if (track.sectorCount < 0 || (discEnd != CDIO_INVALID_LSN && track.firstSector >= discEnd))
             track.sectorCount = 0;
     }
+    // A TOC gives every track's start and length in its data file, whatever
+    // the file holds: a track whose first sector lies past the file's end
+    // has none of its sectors there.
+    if (cdio_get_driver_id(disc) == DRIVER_CDRDAO) {
+        for (TrackEntry &track : tracks) {
+            if (track.audio && track.sectorCount > 0 && !audioSectorHoldsData(disc, track.firstSector)) {
+                track.sectorCount = 0;
+                track.pastEndOfDataFile = true;
+            }
+        }
+    }
     return tracks;
+}
+
+QString missingDataFile(const QString &image)
+{
+    const driver_id_t driver = driverFor(image);
+    if (driver != DRIVER_BINCUE && driver != DRIVER_CDRDAO)
+        return {};
+    const std::optional<QString> text = readImageText(image);
+    if (!text)
+        return {};
+    const QDir folder = QFileInfo(image).absoluteDir();
+    // Each data file by the names it may be read by: an unquoted one in a
+    // sheet as libcdio reads it, and its first word, which other readers take.
+    QList<QStringList> named;
+    if (driver == DRIVER_BINCUE) {
+        for (const QRegularExpressionMatch &match : cueFileLine().globalMatch(*text)) {
+            if (!match.captured(1).isEmpty())
+                continue; // CD-TEXT is no data
+            const QString name = match.captured(3);
+            named.append(match.captured(2).isEmpty() ? QStringList{name.section(u' ', 0, 0), name} : QStringList{name});
+        }
+    } else {
+        for (const QRegularExpressionMatch &match : tocFileLine().globalMatch(*text))
+            named.append({match.captured(1)});
+    }
+    for (const QStringList &names : std::as_const(named)) {
+        const bool found = std::any_of(names.begin(), names.end(), [&](const QString &name) {
+            return name.isEmpty() || QFileInfo::exists(folder.absoluteFilePath(name));
+        });
+        if (!found)
+            return folder.absoluteFilePath(names.first());
+    }
+    return {};
 }
 
 QList<TrackEntry> tableOfContents(const QString &target)

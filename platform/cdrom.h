@@ -55,6 +55,8 @@ struct TrackEntry
     bool audio = false;
     int channels = 2;    // of an audio track: 2, or 4 on the rare four-channel discs
     bool preEmphasis = false;
+    bool pastEndOfDataFile = false; // of a .toc track: its sectors lie wholly past the end of its
+                                    // data file (sectorCount is then 0)
 };
 
 struct DiscCloser
@@ -73,5 +75,9 @@ Disc openDisc(const QString &target);
 // The tracks of the disc, in order; empty when there is no readable disc.
 QList<TrackEntry> tableOfContents(const QString &target);
 QList<TrackEntry> tableOfContents(_CdIo *disc);
+
+// The first data file a disc image (.cue, .toc) names that does not exist,
+// as a path; empty when every one is there, or for anything else.
+QString missingDataFile(const QString &image);
 
 } // namespace platform::cdrom

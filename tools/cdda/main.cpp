@@ -129,6 +129,11 @@ int main(int argc, char *argv[])
 
     const platform::cdrom::Disc disc = platform::cdrom::openDisc(drive->target);
     const QList<TrackEntry> toc = platform::cdrom::tableOfContents(disc.get());
+    const QString missingFile = platform::cdrom::missingDataFile(drive->target);
+    if (toc.isEmpty() && !missingFile.isEmpty())
+        return fail(QStringLiteral("cdda: there is no disc in %1 (the image's data file %2 is missing)")
+                        .arg(name, platform::visibleText(missingFile)),
+                    NoSuchSource);
     if (toc.isEmpty())
         return fail(QStringLiteral("cdda: there is no disc in %1 (nothing readable at %2)").arg(name, platform::visibleText(drive->target)),
                     NoSuchSource);
@@ -139,6 +144,15 @@ int main(int argc, char *argv[])
                         .arg(name, tracksOnDisc(toc)),
                     NoSuchSource);
 
+    if (track->sectorCount <= 0 && !missingFile.isEmpty())
+        return fail(QStringLiteral("cdda: track %1 on %2 cannot be read: the image's data file %3 is missing")
+                        .arg(QString::number(track->number), name, platform::visibleText(missingFile)),
+                    NoSuchSource);
+    if (track->sectorCount <= 0 && track->pastEndOfDataFile)
+        return fail(QStringLiteral("cdda: track %1 on %2 starts at sector %3, past the end of its data file: "
+                                   "is the image cut short?")
+                        .arg(QString::number(track->number), name, QString::number(track->firstSector)),
+                    NoSuchSource);
     if (track->sectorCount <= 0)
         return fail(QStringLiteral("cdda: track %1 on %2 starts at sector %3, past the end of the disc: "
                                    "is its image file cut short?")

@@ -81,6 +81,8 @@ private slots:
     void pipesShowNothing();
     void cutShortImage_data();
     void cutShortImage();
+    void missingDataFile_data();
+    void missingDataFile();
     void singleTrackFiles();
     void cdrdaoTocImage();
     void displayText_data();
@@ -221,27 +223,93 @@ void TestCdrom::pipesShowNothing()
 
 void TestCdrom::cutShortImage_data()
 {
+    QTest::addColumn<bool>("toc"); // the .bin through a cdrdao TOC, else its CUE sheet
     QTest::addColumn<qint64>("binBytes");
     QTest::addColumn<QList<int>>("sectorCounts");
+    QTest::addColumn<QList<bool>>("pastEndOfDataFile");
+    const QList<bool> none{false, false, false};
     // audioDisc(3): 40, 50 and 60 sectors
-    QTest::newRow("whole") << qint64(150 * 2352) << QList<int>{40, 50, 60};
-    QTest::newRow("inside the last track") << qint64(120 * 2352 + 7) << QList<int>{40, 50, 30};
+    QTest::newRow("whole") << false << qint64(150 * 2352) << QList<int>{40, 50, 60} << none;
+    QTest::newRow("inside the last track") << false << qint64(120 * 2352 + 7) << QList<int>{40, 50, 30} << none;
     // The sheet gives the middle track's length: its missing sectors fail when read.
-    QTest::newRow("inside the middle track") << qint64(60 * 2352) << QList<int>{40, 50, 0};
-    QTest::newRow("where the middle track starts") << qint64(40 * 2352 + 100) << QList<int>{40, 0, 0};
-    QTest::newRow("inside the first sector") << qint64(1000) << QList<int>{0, 0, 0};
+    QTest::newRow("inside the middle track") << false << qint64(60 * 2352) << QList<int>{40, 50, 0} << none;
+    QTest::newRow("where the middle track starts") << false << qint64(40 * 2352 + 100) << QList<int>{40, 0, 0} << none;
+    QTest::newRow("inside the first sector") << false << qint64(1000) << QList<int>{0, 0, 0} << none;
+    // A TOC gives every track's start and length: a track whose first sector
+    // lies past the end of the file is empty; one that starts inside it keeps
+    // its length, and its missing sectors fail when read.
+    QTest::newRow("TOC, whole") << true << qint64(150 * 2352) << QList<int>{40, 50, 60} << none;
+    QTest::newRow("TOC, inside the last track") << true << qint64(120 * 2352 + 7) << QList<int>{40, 50, 60} << none;
+    QTest::newRow("TOC, inside the middle track") << true << qint64(60 * 2352) << QList<int>{40, 50, 0}
+                                                  << QList<bool>{false, false, true};
+    QTest::newRow("TOC, one byte into the last track") << true << qint64(90 * 2352 + 1) << QList<int>{40, 50, 60}
+                                                       << none;
+    QTest::newRow("TOC, where the last track starts") << true << qint64(90 * 2352) << QList<int>{40, 50, 0}
+                                                      << QList<bool>{false, false, true};
 }
 
 void TestCdrom::cutShortImage()
 {
+    QFETCH(bool, toc);
     QFETCH(qint64, binBytes);
     QFETCH(QList<int>, sectorCounts);
-    const QString cue = makeImage(QStringLiteral("cut.cue"), audioDisc(3));
-    QVERIFY(QFile::resize(cdimage::binPathFor(cue), binBytes));
+    QFETCH(QList<bool>, pastEndOfDataFile);
+    QString image = makeImage(QStringLiteral("cut.cue"), audioDisc(3));
+    QVERIFY(QFile::resize(cdimage::binPathFor(image), binBytes));
+    if (toc) {
+        image = m_home.path() + QStringLiteral("/cut.toc");
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("CD_DA\n\nTRACK AUDIO\nFILE \"cut.bin\" 0 00:00:40\n\n"
+                   "TRACK AUDIO\nFILE \"cut.bin\" 00:00:40 00:00:50\n\n"
+                   "TRACK AUDIO\nFILE \"cut.bin\" 00:01:15 00:00:60\n");
+    }
     QList<int> counts;
-    for (const cdrom::TrackEntry &track : cdrom::tableOfContents(cue))
+    QList<bool> pastEnd;
+    for (const cdrom::TrackEntry &track : cdrom::tableOfContents(image)) {
         counts.append(track.sectorCount);
+        pastEnd.append(track.pastEndOfDataFile);
+    }
     QCOMPARE(counts, sectorCounts); // never negative
+    QCOMPARE(pastEnd, pastEndOfDataFile);
+}
+
+void TestCdrom::missingDataFile_data()
+{
+    QTest::addColumn<QString>("imageName");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("missing"); // in the image's folder; empty for none
+    QTest::newRow("sheet, all there") << "s.cue" << QByteArray("FILE \"data.bin\" BINARY\n  TRACK 01 AUDIO\n")
+                                      << "";
+    QTest::newRow("sheet, name in other case") << "s.cue" << QByteArray("FILE \"DATA.BIN\" BINARY\n  TRACK 01 AUDIO\n")
+                                               << "DATA.BIN";
+    QTest::newRow("sheet, unquoted name") << "s.cue" << QByteArray("FILE data.bin BINARY\n") << "";
+    QTest::newRow("sheet, unquoted name missing") << "s.cue" << QByteArray("FILE gone.bin BINARY\n") << "gone.bin";
+    QTest::newRow("sheet, second file missing")
+        << "s.cue" << QByteArray("FILE \"data.bin\" BINARY\n  TRACK 01 AUDIO\nFILE \"two.bin\" BINARY\n")
+        << "two.bin";
+    QTest::newRow("sheet, CD-TEXT file is no data") << "s.cue" << QByteArray("CDTEXTFILE \"t.cdt\"\nFILE \"data.bin\" BINARY\n")
+                                                    << "";
+    QTest::newRow("TOC, all there") << "t.toc" << QByteArray("CD_DA\nTRACK AUDIO\nFILE \"data.bin\" 0 00:00:10\n") << "";
+    QTest::newRow("TOC, data file missing") << "t.toc" << QByteArray("CD_DA\nTRACK AUDIO\nAUDIOFILE \"gone.bin\" 0\n")
+                                            << "gone.bin";
+}
+
+void TestCdrom::missingDataFile()
+{
+    QFETCH(QString, imageName);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, missing);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile data(folder.filePath(QStringLiteral("data.bin")));
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    data.close();
+    QFile image(folder.filePath(imageName));
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write(text);
+    image.close();
+    QCOMPARE(cdrom::missingDataFile(image.fileName()), missing.isEmpty() ? QString() : folder.filePath(missing));
 }
 
 void TestCdrom::singleTrackFiles()

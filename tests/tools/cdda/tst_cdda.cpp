@@ -341,6 +341,19 @@ void TestCdda::refusals_data()
                                     << "cdda: there is no CD-ROM drive #3: the drive table has 2 CD-ROM drives (d:, e:)";
     QTest::newRow("no CD-ROM drive") << "/T 1" + out << "no drive" << 2 << "cdda: there is no CD-ROM drive: link one in";
     QTest::newRow("no disc") << "/T 1" + out << "no disc" << 2 << "cdda: there is no disc in d: (nothing readable at ";
+    // The data file's name is case-sensitive here: the sheet's P.BIN is not
+    // its p.bin. libcdio falls back on the sheet's own name with .bin; that
+    // one, empty, gives a track with no sectors.
+    const QString windows = m_home.driveC() + QStringLiteral("/windows/");
+    QTest::newRow("data file missing, sheet's own .bin empty")
+        << "/T 1" + out << "case.cue" << 2
+        << "cdda: track 1 on d: cannot be read: the image's data file " + windows + "P.BIN is missing\n";
+    QTest::newRow("data file missing") << "/T 1 /U" << "other.cue" << 2
+                                       << "cdda: there is no disc in d: (the image's data file " + windows
+                                              + "P.BIN is missing)\n";
+    QTest::newRow("TOC's data file missing") << "/T 1" + out << "gone.toc" << 2
+                                             << "cdda: there is no disc in d: (the image's data file " + windows
+                                                    + "gone.bin is missing)\n";
     QTest::newRow("output folder missing") << "/T 1 /W /O /F c:\\windows\\nowhere\\tmpfil1.wav" << "" << 3
                                            << "cdda: the folder c:\\windows\\nowhere does not exist "
                                               "(for c:\\windows\\nowhere\\tmpfil1.wav)";
@@ -369,6 +382,14 @@ void TestCdda::refusals()
     } else if (setup == QStringLiteral("no disc")) {
         m_home.writeFile(QStringLiteral("windows/garbage.cue"), "TRACK banana\n");
         m_home.setDrive(u'd', m_home.driveC() + QStringLiteral("/windows/garbage.cue"));
+    } else if (setup.endsWith(QLatin1String(".cue")) || setup.endsWith(QLatin1String(".toc"))) {
+        m_home.writeFile(QStringLiteral("windows/p.bin"), QByteArray(10 * 2352, '\0'));
+        m_home.writeFile(QStringLiteral("windows/case.bin"), QByteArray());
+        const QByteArray sheet = setup.endsWith(QLatin1String(".cue"))
+                                     ? "FILE \"P.BIN\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                     : "CD_DA\nTRACK AUDIO\nFILE \"gone.bin\" 0 00:00:10\n";
+        m_home.writeFile(QStringLiteral("windows/") + setup, sheet);
+        m_home.setDrive(u'd', m_home.driveC() + QStringLiteral("/windows/") + setup);
     }
     // A folder that refuses new files, to root too: the rip runs without the
     // capabilities that override file modes.
