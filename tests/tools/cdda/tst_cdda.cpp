@@ -640,13 +640,10 @@ void TestCdda::imageCutDuringRip()
     m_home.setDrive(u'd', cue);
 
     toolrun::Process rip(ripSetup(words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav ") + switches)));
-    if (!rip.start())
+    startRip(rip);
+    if (QTest::currentTestFailed())
         return;
     QProcess &p = rip.process();
-    QByteArray out;
-    while (!out.contains('%') && p.waitForReadyRead(10000))
-        out += p.readAllStandardOutput();
-    QVERIFY2(out.contains('%'), "the rip shows no progress");
     QVERIFY(QFile::resize(cdimage::binPathFor(cue), 0));
     if (!p.waitForFinished(30000)) {
         p.kill();
