@@ -21,16 +21,43 @@ platform::Result<CddaOptions> failure(const QString &message)
     return platform::Result<CddaOptions>::failure(QStringLiteral("cdda: ") + message);
 }
 
+// cdda's switches, by name in capitals. One that takes a value takes the
+// next argument, and says what that must be when it is missing.
+struct Switch {
+    QLatin1StringView name;
+    bool takesValue;
+    QLatin1StringView needed; // what the value must be, for a message
+};
+
+constexpr Switch kSwitches[] = {
+    {QLatin1StringView("T"), true, QLatin1StringView("a track number")},
+    {QLatin1StringView("W"), false, {}},
+    {QLatin1StringView("O"), false, {}},
+    {QLatin1StringView("F"), true, QLatin1StringView("a file name")},
+    {QLatin1StringView("U"), false, {}},
+    {QLatin1StringView("NJC"), false, {}},
+    {QLatin1StringView("M"), false, {}},
+    {QLatin1StringView("95ATAPI"), false, {}},
+    {QLatin1StringView("ID"), true, QLatin1StringView("a device number")},
+};
+
+// The switch of that name, in any case; null for none.
+const Switch *findSwitch(QStringView name)
+{
+    for (const Switch &s : kSwitches) {
+        if (name.compare(s.name, Qt::CaseInsensitive) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
 // True for an argument that names one of cdda's switches (/W, -njc ...).
 // A host path such as /tmp/out.wav is none.
 bool isSwitch(const QString &argument)
 {
     if (argument.size() < 2 || !(argument.startsWith(u'/') || argument.startsWith(u'-')))
         return false;
-    static const QStringList names{QStringLiteral("T"), QStringLiteral("W"),   QStringLiteral("O"),
-                                   QStringLiteral("F"), QStringLiteral("U"),   QStringLiteral("NJC"),
-                                   QStringLiteral("M"), QStringLiteral("95ATAPI"), QStringLiteral("ID")};
-    return names.contains(argument.mid(1).toUpper());
+    return findSwitch(QStringView(argument).mid(1)) != nullptr;
 }
 
 } // namespace
@@ -58,12 +85,10 @@ platform::Result<CddaOptions> parseCddaOptions(const QStringList &arguments)
             return failure(QStringLiteral("unexpected argument \"%1\"").arg(platform::visibleText(argument)) + kSeeHelp);
 
         const QString name = argument.mid(1).toUpper();
-        const bool takesValue = name == QStringLiteral("T") || name == QStringLiteral("F") || name == QStringLiteral("ID");
+        const Switch *known = findSwitch(name);
         QString value;
-        if (takesValue) {
-            const QString needed = name == QStringLiteral("T")   ? QStringLiteral("a track number")
-                                   : name == QStringLiteral("F") ? QStringLiteral("a file name")
-                                                                 : QStringLiteral("a device number");
+        if (known && known->takesValue) {
+            const QString needed = known->needed;
             if (i + 1 >= arguments.size())
                 return failure(QStringLiteral("%1 needs %2").arg(platform::visibleText(argument), needed));
             // "/F /W" lacks the file name; taking /W as one would write a file named /W.
