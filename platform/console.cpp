@@ -134,7 +134,7 @@ QString consoleTitle(const ConsoleTask &task)
 {
     QString title;
     for (const char32_t c : codePoints(task.text)) {
-        if (showsAsItIs(c) && !isControlCharacter(c))
+        if (showsOnOneLine(c))
             title += QStringView(QChar::fromUcs4(c));
     }
     title = title.trimmed();

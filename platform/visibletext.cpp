@@ -25,6 +25,11 @@ bool showsAsItIs(char32_t c)
     }
 }
 
+bool showsOnOneLine(char32_t c)
+{
+    return c != u'\t' && showsAsItIs(c);
+}
+
 namespace {
 
 constexpr int kExcerptCharacters = 40;

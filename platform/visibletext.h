@@ -38,6 +38,7 @@ QString excerpt(QByteArrayView bytes);
 // by code point, so that a surrogate pair counts as its character.
 bool isControlCharacter(char32_t c);
 bool showsAsItIs(char32_t c); // false for those above, except that a tab shows
+bool showsOnOneLine(char32_t c); // showsAsItIs, and no tab either
 
 // The code points of the text; a lone surrogate stands as itself.
 QList<char32_t> codePoints(QStringView text);

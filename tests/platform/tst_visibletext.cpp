@@ -15,6 +15,8 @@ private slots:
     void excerpts_data();
     void excerpts();
     void excerptOfBytesThatAreNotUtf8();
+    void onOneLine_data();
+    void onOneLine();
 };
 
 void TestVisibleText::bytes_data()
@@ -94,6 +96,35 @@ void TestVisibleText::excerptOfBytesThatAreNotUtf8()
 {
     QCOMPARE(platform::excerpt(QByteArray(39, 'x') + "\xe9\xe9"), QString(39, u'x') + "<E9>...");
     QCOMPARE(platform::excerpt(QByteArrayView("caf\xe9")), "caf<E9>");
+}
+
+// Window titles and cue sheet strings keep only what shows on one line:
+// a tab shows as it is in a message, but not there.
+void TestVisibleText::onOneLine_data()
+{
+    QTest::addColumn<uint>("character");
+    QTest::addColumn<bool>("showsAsItIs");
+    QTest::addColumn<bool>("onOneLine");
+    QTest::newRow("letter") << uint('a') << true << true;
+    QTest::newRow("space") << uint(' ') << true << true;
+    QTest::newRow("no-break space") << 0xa0u << true << true;
+    QTest::newRow("beyond 16 bits") << 0x1f3b5u << true << true;
+    QTest::newRow("tab") << uint('\t') << true << false;
+    QTest::newRow("line feed") << uint('\n') << false << false;
+    QTest::newRow("escape") << 0x1bu << false << false;
+    QTest::newRow("c1 csi") << 0x9bu << false << false;
+    QTest::newRow("direction override") << 0x202eu << false << false;
+    QTest::newRow("line separator") << 0x2028u << false << false;
+    QTest::newRow("lone surrogate") << 0xd800u << false << false;
+}
+
+void TestVisibleText::onOneLine()
+{
+    QFETCH(uint, character);
+    QFETCH(bool, showsAsItIs);
+    QFETCH(bool, onOneLine);
+    QCOMPARE(platform::showsAsItIs(character), showsAsItIs);
+    QCOMPARE(platform::showsOnOneLine(character), onOneLine);
 }
 
 QTEST_GUILESS_MAIN(TestVisibleText)

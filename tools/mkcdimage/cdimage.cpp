@@ -158,7 +158,7 @@ QByteArray dataSector(qint64 discSector, qint64 sectorInTrack, qint64 trackSecto
 bool fitsCueString(QStringView text)
 {
     for (const char32_t c : platform::codePoints(text)) {
-        if (c == u'"' || c == u'\\' || platform::isControlCharacter(c) || !platform::showsAsItIs(c))
+        if (c == u'"' || c == u'\\' || !platform::showsOnOneLine(c))
             return false;
     }
     return true;
