@@ -41,6 +41,19 @@ Result<Drive> fixedDrive(const DriveTable &table, QChar letter)
     return drive;
 }
 
+// The DOS form of the working directory cwd. It may lie on several drives
+// (z: holds them all): the drive made current names it.
+Result<QString> dosFolderOf(const QString &cwd, const DriveTable &table)
+{
+    if (!chosenDrive().isNull()) {
+        if (const Result<Drive> drive = table.drive(chosenDrive()); drive) {
+            if (const Result<QString> dos = toDosPathOn(cwd, drive.value()); dos)
+                return dos;
+        }
+    }
+    return toDosPath(cwd, table);
+}
+
 } // namespace
 
 Result<QString> currentHostFolder()
@@ -66,32 +79,23 @@ Result<QString> currentDosFolder()
 
 Result<QString> currentDosFolder(const DriveTable &table)
 {
-    const Result<QString> current = currentHostFolder();
-    if (!current)
-        return current;
-    const QString &cwd = current.value();
-    // The working directory may lie on several drives (z: holds them all):
-    // the drive made current names it.
-    if (!chosenDrive().isNull()) {
-        if (const Result<Drive> drive = table.drive(chosenDrive()); drive) {
-            if (const Result<QString> dos = toDosPathOn(cwd, drive.value()); dos)
-                return dos;
-        }
-    }
-    return toDosPath(cwd, table);
+    const Result<QString> host = currentHostFolder();
+    if (!host)
+        return host;
+    return dosFolderOf(host.value(), table);
 }
 
 Result<QString> currentDosFolderOn(QChar letter, const DriveTable &table)
 {
     letter = letter.toLower();
-    const Result<QString> current = currentDosFolder(table);
-    if (current && current->at(0) == letter)
-        return current;
+    const Result<QString> host = currentHostFolder();
     // The current drive's folder is the working directory, also when that
     // cannot be used: never its root instead.
-    if (!current && (chosenDrive().isNull() || chosenDrive() == letter)) {
-        if (const Result<QString> host = currentHostFolder(); !host)
-            return host;
+    if (!host && (chosenDrive().isNull() || chosenDrive() == letter))
+        return host;
+    if (host) {
+        if (const Result<QString> current = dosFolderOf(host.value(), table); current && current->at(0) == letter)
+            return current;
     }
     const Result<Drive> drive = table.drive(letter);
     if (!drive)
@@ -114,9 +118,10 @@ Status setCurrentDrive(QChar letter)
     if (!drive)
         return Status::failure(drive.error());
 
-    const Result<QString> current = currentDosFolder(table.value());
-    if (const Result<QString> host = currentHostFolder(); current && host)
-        rememberedFolders().insert(current->at(0), host.value());
+    if (const Result<QString> host = currentHostFolder(); host) {
+        if (const Result<QString> current = dosFolderOf(host.value(), table.value()); current)
+            rememberedFolders().insert(current->at(0), host.value());
+    }
     QString folder = rememberedFolders().value(letter, drive->target);
     if (!QFileInfo(folder).isDir())
         folder = drive->target;

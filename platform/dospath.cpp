@@ -144,6 +144,21 @@ QString notUtf8(const QByteArray &argument)
     return refusal(visibleText(*bad), visibleText(argument), QStringLiteral("the name is not UTF-8 text"));
 }
 
+// The DOS form of hostPath on the drive, given the canonical forms of the
+// path and of the drive's folder (canonicalising reads the disk: once each).
+Result<QString> dosPathOn(const QString &hostPath, const QString &canonicalPath, const QString &canonicalFolder,
+                          const Drive &drive)
+{
+    const std::optional<QString> rest = pathBelow(canonicalPath, canonicalFolder);
+    if (!rest)
+        return Result<QString>::failure(
+            QStringLiteral("The folder %1 does not lie on drive %2:.").arg(visibleText(hostPath), QString(drive.letter)));
+    const QStringList names = rest->split(u'/', Qt::SkipEmptyParts);
+    if (auto refused = firstUnfitName(names, hostPath))
+        return *refused;
+    return drive.root() + names.join(u'\\');
+}
+
 } // namespace
 
 DosPathSplit splitLastName(const QString &path)
@@ -290,33 +305,26 @@ Result<QString> toDosPath(const QString &hostPath, const DriveTable &table)
 {
     const QString path = canonicalised(hostPath);
     const Drive *best = nullptr;
-    qsizetype bestLength = -1;
+    QString bestFolder;
     for (const Drive &d : table.drives()) {
         if (d.kind != DriveKind::FixedDisk)
             continue;
         const QString folder = canonicalised(d.target);
-        if (pathBelow(path, folder) && folder.size() > bestLength) {
+        if (pathBelow(path, folder) && (!best || folder.size() > bestFolder.size())) {
             best = &d;
-            bestLength = folder.size();
+            bestFolder = folder;
         }
     }
     if (!best)
         return Result<QString>::failure(
             QStringLiteral("The folder %1 lies on no DOS drive (no link in the drive table reaches it).")
                 .arg(visibleText(hostPath)));
-    return toDosPathOn(hostPath, *best);
+    return dosPathOn(hostPath, path, bestFolder, *best);
 }
 
 Result<QString> toDosPathOn(const QString &hostPath, const Drive &drive)
 {
-    const std::optional<QString> rest = pathBelow(canonicalised(hostPath), canonicalised(drive.target));
-    if (!rest)
-        return Result<QString>::failure(
-            QStringLiteral("The folder %1 does not lie on drive %2:.").arg(visibleText(hostPath), QString(drive.letter)));
-    const QStringList names = rest->split(u'/', Qt::SkipEmptyParts);
-    if (auto refused = firstUnfitName(names, hostPath))
-        return *refused;
-    return drive.root() + names.join(u'\\');
+    return dosPathOn(hostPath, canonicalised(hostPath), canonicalised(drive.target), drive);
 }
 
 Result<QString> resolveFileArgument(const QString &argument)
