@@ -19,6 +19,21 @@ using platform::OrdinaryFile;
 
 Q_DECLARE_METATYPE(OrdinaryFile::Fault)
 
+namespace {
+
+// Writes a file of that name into the folder: its path, or an empty string
+// when it could not be written whole.
+QString writeFileIn(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+        return {};
+    return path;
+}
+
+} // namespace
+
 class TestOrdinaryFile : public QObject
 {
     Q_OBJECT
@@ -60,10 +75,8 @@ void TestOrdinaryFile::opens()
     QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString content = dir.filePath(QStringLiteral("content.txt"));
-    QFile written(content);
-    QVERIFY(written.open(QIODevice::WriteOnly) && written.write("content") == 7);
-    written.close();
+    const QString content = writeFileIn(dir, QStringLiteral("content.txt"), "content");
+    QVERIFY(!content.isEmpty());
     const QString pipe = dir.filePath(QStringLiteral("pipe"));
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
@@ -112,10 +125,8 @@ void TestOrdinaryFile::unreadableFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("locked.txt"));
-    QFile written(path);
-    QVERIFY(written.open(QIODevice::WriteOnly) && written.write("secret") == 6);
-    written.close();
+    const QString path = writeFileIn(dir, QStringLiteral("locked.txt"), "secret");
+    QVERIFY(!path.isEmpty());
     QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
 
     std::optional<OrdinaryFile> file;
@@ -131,10 +142,8 @@ void TestOrdinaryFile::descriptorChangesHands()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("x.txt"));
-    QFile written(path);
-    QVERIFY(written.open(QIODevice::WriteOnly) && written.write("x") == 1);
-    written.close();
+    const QString path = writeFileIn(dir, QStringLiteral("x.txt"), "x");
+    QVERIFY(!path.isEmpty());
 
     // Moved, the descriptor stays open and has one owner.
     OrdinaryFile opened = platform::openOrdinaryFile(path);
