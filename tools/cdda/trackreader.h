@@ -30,8 +30,10 @@ public:
 
     // Full paranoia with skipping after 20 retries (cd-paranoia's default),
     // or with jitter correction off plain reads, each sector tried until the
-    // drive gives up on it. Fails only when the drive cannot be read at all
-    // or the sink fails.
+    // drive gives up on it. Fails when the drive cannot be read at all, when
+    // the medium is gone part way through under full paranoia (a straight
+    // read counts the sectors it no longer gets as unreadable), or when the
+    // sink fails.
     platform::Result<ReadCounts> read(const platform::cdrom::TrackEntry &track, bool jitterCorrection,
                                       const SectorSink &sink, const Progress &progress);
 
