@@ -13,6 +13,10 @@
 
 namespace platform {
 
+namespace {
+
+// What an entry that is there but is no ordinary file is, in words: "a
+// folder", "a named pipe", "a device", "a socket", "a special file".
 QString kindOfFile(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -25,6 +29,8 @@ QString kindOfFile(mode_t mode)
         return QStringLiteral("a socket");
     return QStringLiteral("a special file");
 }
+
+} // namespace
 
 OrdinaryFile::~OrdinaryFile()
 {

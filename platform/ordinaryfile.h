@@ -9,10 +9,6 @@ class QFile;
 
 namespace platform {
 
-// What an entry that is there but is no ordinary file is, in words: "a
-// folder", "a named pipe", "a device", "a socket", "a special file".
-QString kindOfFile(mode_t mode);
-
 // A file opened for reading that is sure to be an ordinary file. The open
 // never waits (a named pipe would wait for a writer, deaf to CTRL-C) and
 // never makes a terminal the program's own; what it opened is then looked at

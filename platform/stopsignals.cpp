@@ -55,8 +55,6 @@ struct sigaction flagAction(CallsOnSignal calls)
     return action;
 }
 
-} // namespace
-
 sigset_t stopSignalSet()
 {
     sigset_t set;
@@ -66,6 +64,7 @@ sigset_t stopSignalSet()
     return set;
 }
 
+// Gives each stop signal the action, and ignores SIGXFSZ and SIGPIPE.
 void catchStopSignals(const struct sigaction &action)
 {
     for (const int signal : kStopSignals)
@@ -73,6 +72,8 @@ void catchStopSignals(const struct sigaction &action)
     ::signal(SIGXFSZ, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN);
 }
+
+} // namespace
 
 void flagStopSignals(CallsOnSignal calls)
 {

@@ -11,17 +11,11 @@ namespace platform {
 // the program (a user's kill -USR1 or -ALRM stops a rip as cleanly as kill).
 inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
-// The stop signals as a set.
-sigset_t stopSignalSet();
-
 // Every entry point below leaves a signal ignored from the start (nohup, a
 // background job of a script) ignored: whoever started the program asked not
-// to be stopped by it.
-
-// Gives each stop signal the action. SIGXFSZ and SIGPIPE are ignored, so
-// that a file size limit shows as a failed write and a closed pipe on
-// standard output ends nothing half-way.
-void catchStopSignals(const struct sigaction &action);
+// to be stopped by it. Those that catch all the stop signals also ignore
+// SIGXFSZ and SIGPIPE, so that a file size limit shows as a failed write and
+// a closed pipe on standard output ends nothing half-way.
 
 // What a blocking call (read, write, waitpid) does when a flagged signal
 // comes while it waits.
@@ -31,7 +25,7 @@ enum class CallsOnSignal {
 };
 
 // From now on a stop signal only records its number, for a loop to poll
-// with stopSignalSeen(); SIGXFSZ and SIGPIPE are ignored as above.
+// with stopSignalSeen().
 void flagStopSignals(CallsOnSignal calls);
 // The same for the signals named only; no other signal is touched.
 void flagSignals(std::initializer_list<int> which, CallsOnSignal calls);
@@ -41,10 +35,10 @@ int stopSignalSeen();
 int takeStopSignal();
 
 // From now on a stop signal ends the program at once, with status 128 +
-// signal number: the unfinished whole files of the thread are dropped
+// signal number: the unfinished whole files of the process are dropped
 // (WholeFile::abandonOpenFiles) and stderr gets fileLost when there was
 // one, else nothingLost. The texts must last as long as the program
-// (string literals). SIGXFSZ and SIGPIPE are ignored as above.
+// (string literals).
 void endOnStopSignals(std::string_view fileLost, std::string_view nothingLost);
 
 // Holds signals back for its life, in the calling thread: one that comes

@@ -1,6 +1,5 @@
 #include "platform/wholefile.h"
 
-#include "platform/dospath.h"
 #include "platform/stopsignals.h"
 #include "platform/systemerror.h"
 
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 
 #include <dirent.h>
@@ -27,9 +27,16 @@ namespace {
 constexpr qsizetype kFlushBytes = 256 * 1024;
 constexpr int kNameTries = 100;
 
-// The unfinished files of the thread, for abandonOpenFiles(); changed only
-// while the stop signals are held.
-thread_local WholeFile *t_openFiles = nullptr;
+// The unfinished files of the process, for abandonOpenFiles(). One list for
+// all threads: a stop signal goes to any thread that does not block it, and
+// SignalsHeld blocks it only in the thread that writes, so the handler may
+// run in a thread (one of a library's) that has never written a file. The
+// writers change the list one at a time, under the lock and with the stop
+// signals held (so no handler cuts into a change in their own thread), each
+// change a single store that a handler in another thread sees whole.
+std::atomic<WholeFile *> g_openFiles = nullptr;
+static_assert(std::atomic<WholeFile *>::is_always_lock_free);
+std::mutex g_openFilesLock;
 
 mode_t newFileMode()
 {
@@ -212,8 +219,6 @@ TargetFault WholeFile::checkTarget(const QString &targetPath, Replace replace)
     } else if (!S_ISDIR(folder.st_mode)) {
         return TargetFault::FolderNotAFolder;
     }
-    if (!unfitNameReason(target.fileName()).isEmpty())
-        return TargetFault::UnfitName;
 
     struct stat entry {};
     if (::lstat(path.constData(), &entry) != 0)
@@ -269,7 +274,6 @@ Status WholeFile::open(Permissions permissions, Unfinished unfinished)
             && sameFile(opened, named)) {
             m_fd = fd;
             m_hiddenName = hidden;
-            m_hiddenPath = QFile::decodeName(hidden);
         } else {
             ::close(fd);
         }
@@ -346,7 +350,6 @@ Status WholeFile::commit(Replace replace)
     delist();
     const int fd = m_fd;
     m_fd = -1;
-    m_hiddenPath.clear();
     m_hiddenName.clear();
     // The content is on the disk already; a late error of close() tells of
     // nothing lost.
@@ -411,7 +414,6 @@ void WholeFile::discard()
     }
     if (!m_hiddenName.isEmpty())
         ::unlink(m_hiddenName.constData());
-    m_hiddenPath.clear();
     m_hiddenName.clear();
     m_buffer.clear();
     m_synced = false;
@@ -419,25 +421,33 @@ void WholeFile::discard()
 
 void WholeFile::enlist()
 {
-    m_nextOpen = t_openFiles;
-    t_openFiles = this;
+    const std::lock_guard lock(g_openFilesLock);
+    m_nextOpen = g_openFiles.load();
+    g_openFiles = this;
 }
 
+// The file keeps its m_nextOpen: a handler that has just reached it goes on
+// along the rest of the list.
 void WholeFile::delist()
 {
-    for (WholeFile **link = &t_openFiles; *link; link = &(*link)->m_nextOpen) {
-        if (*link == this) {
-            *link = m_nextOpen;
+    const std::lock_guard lock(g_openFilesLock);
+    for (std::atomic<WholeFile *> *link = &g_openFiles; WholeFile *file = *link; link = &file->m_nextOpen) {
+        if (file == this) {
+            *link = m_nextOpen.load();
             break;
         }
     }
-    m_nextOpen = nullptr;
+}
+
+QString WholeFile::temporaryPath() const
+{
+    return QFile::decodeName(m_hiddenName);
 }
 
 bool WholeFile::abandonOpenFiles() noexcept
 {
     bool any = false;
-    for (WholeFile *file = t_openFiles; file; file = file->m_nextOpen) {
+    for (WholeFile *file = g_openFiles; file; file = file->m_nextOpen) {
         if (!file->m_hiddenName.isEmpty())
             ::unlink(file->m_hiddenName.constData());
         any = true;

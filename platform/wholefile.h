@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace platform {
 
 // Why a file cannot be written whole at a path, for a tool to put into its
@@ -14,7 +16,6 @@ enum class TargetFault {
     FolderMissing,     // the folder of the file does not exist
     FolderNotAFolder,  // the folder of the file is a file (or a device)
     IsAFolder,         // the path names a folder
-    UnfitName,         // the name cannot stand in a DOS path (see unfitNameReason)
     Exists,            // the file exists and may not be replaced
     NotAnOrdinaryFile, // the path names a device, a pipe or a socket: never replaced
     ReadOnly,          // the file may be replaced, but is read-only: never replaced
@@ -78,8 +79,10 @@ public:
     WholeFile(const WholeFile &) = delete;
     WholeFile &operator=(const WholeFile &) = delete;
 
-    // Checks made before any work: the folder, the name, and what is at the
-    // path now (an existing file counts against Replace::Never only). A
+    // Checks made before any work: the folder, and what is at the path now
+    // (an existing file counts against Replace::Never only). The name is not
+    // looked at: a user's name comes through resolveFileArgument, which
+    // refuses one that cannot stand in a DOS path. A
     // read-only file is never replaced, though its folder would allow the
     // rename: one that nobody may write (no write bit in its mode, which
     // holds for root too), or that this process may not write. Through a
@@ -108,13 +111,13 @@ public:
     QString filePath() const { return m_filePath; }
     bool isOpen() const { return m_fd >= 0; }
     // The hidden name of the unfinished file; empty when it has none.
-    QString temporaryPath() const { return m_hiddenPath; }
+    QString temporaryPath() const;
     int error() const { return m_error; }
 
     // For a stop-signal handler (async-signal-safe; the program ends right
-    // after it): removes the hidden names of the unfinished files of this
-    // thread, and tells whether there was any unfinished file, that is
-    // whether the stop loses a file being written.
+    // after it): removes the hidden names of the unfinished files of the
+    // process, whichever thread writes them, and tells whether there was any
+    // unfinished file, that is whether the stop loses a file being written.
     static bool abandonOpenFiles() noexcept;
 
 private:
@@ -126,13 +129,12 @@ private:
 
     QString m_targetPath;
     QString m_filePath;
-    QString m_hiddenPath;
-    QByteArray m_hiddenName; // m_hiddenPath encoded, for the signal handler
+    QByteArray m_hiddenName; // encoded, for the signal handler
     int m_fd = -1;
     QByteArray m_buffer;
     bool m_synced = false;
     int m_error = 0;
-    WholeFile *m_nextOpen = nullptr;
+    std::atomic<WholeFile *> m_nextOpen = nullptr;
 };
 
 // The file that writing a whole file to the path replaces: for a link to an

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -322,13 +323,10 @@ void TestWholeFile::checkTarget_data()
     QTest::newRow("a pipe") << "fifo" << target << TargetFault::NotAnOrdinaryFile << false;
     QTest::newRow("a device") << "/dev/null" << target << TargetFault::NotAnOrdinaryFile << false;
     QTest::newRow("a pipe, kept") << "fifo" << never << TargetFault::Exists << false;
-    QTest::newRow("double quote") << "a\"b.wav" << target << TargetFault::UnfitName << false;
-    QTest::newRow("backslash") << "a\\b.wav" << target << TargetFault::UnfitName << false;
     QTest::newRow("read-only file, replaced") << "readonly.txt" << target << TargetFault::ReadOnly << false;
     QTest::newRow("read-only file, kept") << "readonly.txt" << never << TargetFault::Exists << false;
     QTest::newRow("link to a read-only file") << "readonlylink" << target << TargetFault::ReadOnly << false;
     QTest::newRow("file we may not write") << "grouponly.txt" << target << TargetFault::ReadOnly << true;
-    QTest::newRow("control character") << "a\tb.wav" << never << TargetFault::UnfitName << false;
 }
 
 void TestWholeFile::checkTarget()
@@ -446,6 +444,17 @@ void TestWholeFile::stopSignalDropsUnfinishedFiles()
     QVERIFY(done.open(WholeFile::Permissions::OfNewFile, WholeFile::Unfinished::HiddenName));
     QVERIFY(done.commit(WholeFile::Replace::Never));
     QVERIFY(!WholeFile::abandonOpenFiles()); // a finished file is no longer at stake
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("c.wav")});
+
+    // The handler runs in whichever thread takes the signal: it sees the
+    // files that other threads write too.
+    WholeFile elsewhere(dir.filePath(QStringLiteral("d.wav")));
+    bool opened = false;
+    std::thread([&] { opened = bool(elsewhere.open(WholeFile::Permissions::OfNewFile, WholeFile::Unfinished::HiddenName)); })
+        .join();
+    QVERIFY(opened);
+    QCOMPARE(entries(dir.path()).size(), 2);
+    QVERIFY(WholeFile::abandonOpenFiles());
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("c.wav")});
 }
 

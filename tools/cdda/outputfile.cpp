@@ -21,7 +21,10 @@ platform::Status failure(const QString &message)
 } // namespace
 
 OutputFile::OutputFile(const QString &hostPath, const QString &shownName, bool replace)
-    : m_hostPath(QDir::cleanPath(hostPath)), m_shownName(shownName), m_replace(replace), m_file(m_hostPath)
+    : m_hostPath(QDir::cleanPath(hostPath))
+    , m_shownName(shownName)
+    , m_replace(replace ? platform::WholeFile::Replace::Target : platform::WholeFile::Replace::Never)
+    , m_file(m_hostPath)
 {
 }
 
@@ -53,11 +56,6 @@ platform::Status OutputFile::targetFault(platform::TargetFault fault) const
         return failure(QStringLiteral("the folder %1 does not exist (for %2)").arg(shownFolder(), m_shownName));
     case TargetFault::FolderNotAFolder:
         return failure(QStringLiteral("%1 is not a folder (for %2)").arg(shownFolder(), m_shownName));
-    case TargetFault::UnfitName: {
-        const QString name = QFileInfo(m_hostPath).fileName();
-        return failure(QStringLiteral("cannot write %1: the name %2 cannot stand in a DOS path (%3)")
-                           .arg(m_shownName, platform::visibleText(name), platform::unfitNameReason(name)));
-    }
     case TargetFault::Exists:
         return failure(QStringLiteral("%1 already exists; add /O to replace it").arg(m_shownName));
     case TargetFault::NotAnOrdinaryFile:
@@ -70,8 +68,7 @@ platform::Status OutputFile::targetFault(platform::TargetFault fault) const
 
 platform::Status OutputFile::open()
 {
-    const auto replace = m_replace ? platform::WholeFile::Replace::Target : platform::WholeFile::Replace::Never;
-    if (platform::Status checked = targetFault(platform::WholeFile::checkTarget(m_hostPath, replace)); !checked)
+    if (platform::Status checked = targetFault(platform::WholeFile::checkTarget(m_hostPath, m_replace)); !checked)
         return checked;
     if (platform::Status created = m_file.open(platform::WholeFile::Permissions::OfNewFile); !created)
         return failure(QStringLiteral("cannot write in the folder %1: %2").arg(shownFolder(), created.error()));
@@ -86,8 +83,6 @@ platform::Status OutputFile::writeFailure(const platform::Status &failed)
 
 platform::Status OutputFile::write(const char *data, qsizetype size)
 {
-    if (!m_file.isOpen())
-        return failure(QStringLiteral("cannot write %1: the file is not open").arg(m_shownName));
     if (platform::Status written = m_file.write(data, size); !written)
         return writeFailure(written);
     return platform::success();
@@ -95,13 +90,9 @@ platform::Status OutputFile::write(const char *data, qsizetype size)
 
 platform::Status OutputFile::commit()
 {
-    if (!m_file.isOpen())
-        return failure(QStringLiteral("cannot write %1: the file is not open").arg(m_shownName));
     if (platform::Status synced = m_file.sync(); !synced)
         return writeFailure(synced);
-    const platform::Status committed =
-        m_file.commit(m_replace ? platform::WholeFile::Replace::Target : platform::WholeFile::Replace::Never);
-    if (!committed) {
+    if (const platform::Status committed = m_file.commit(m_replace); !committed) {
         // Not over a file that appeared during the rip.
         if (m_file.error() == EEXIST)
             return targetFault(platform::TargetFault::Exists);

@@ -21,10 +21,9 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Checks the target (its folder exists, it is no folder itself, its name
-    // can stand in a DOS path, it does not exist unless it may be replaced,
-    // and then only an ordinary file that is not read-only) and begins the
-    // file.
+    // Checks the target (its folder exists, it is no folder itself, it does
+    // not exist unless it may be replaced, and then only an ordinary file
+    // that is not read-only) and begins the file.
     platform::Status open();
     platform::Status write(const char *data, qsizetype size);
     // Flushes, syncs and gives the file the target's name.
@@ -46,7 +45,7 @@ private:
 
     QString m_hostPath;
     QString m_shownName;
-    bool m_replace = false;
+    platform::WholeFile::Replace m_replace;
     platform::WholeFile m_file;
 };
 

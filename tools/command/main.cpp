@@ -151,10 +151,18 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
 // Held until the process ends, however it ends: the kernel then drops it.
 platform::Status holdLock(const QString &lockFile)
 {
-    const int fd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+    const auto notHeld = [&](int error) {
         return platform::Status::failure(QStringLiteral("The console's end marker %1 cannot be held: %2.")
-                                             .arg(platform::visibleText(lockFile), platform::systemError(errno)));
+                                             .arg(platform::visibleText(lockFile), platform::systemError(error)));
+    };
+    const int fd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return notHeld(errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        return notHeld(error);
+    }
     // Content tells the launcher that the lock has been taken.
     const QByteArray pid = QByteArray::number(qint64(getpid())) + '\n';
     if (write(fd, pid.constData(), size_t(pid.size())) != pid.size())

@@ -1,6 +1,5 @@
 #include "tools/l3enc/encodefile.h"
 
-#include "platform/dospath.h"
 #include "platform/ordinaryfile.h"
 #include "platform/visibletext.h"
 #include "platform/wholefile.h"
@@ -24,9 +23,12 @@ platform::Status failure(const QString &name, const QString &fault)
     return platform::Status::failure(QStringLiteral("%1: %2").arg(name, fault));
 }
 
-platform::Status stoppedFailure(const EncodeRequest &request)
+using Ending = platform::Result<EncodeEnd>;
+
+// A step's failure as the end of the encoding.
+Ending endedBy(const platform::Status &failed)
 {
-    return failure(request.outputName, QStringLiteral("stopped; the file is left as it was"));
+    return Ending::failure(failed.error());
 }
 
 // Opens the WAV input into in. The file is looked at once open, never by
@@ -73,9 +75,6 @@ platform::Status checkOutput(const EncodeRequest &request)
                        QStringLiteral("cannot be written: %1 is a file, not a folder").arg(platform::visibleText(info.absolutePath())));
     case platform::TargetFault::IsAFolder:
         return failure(request.outputName, QStringLiteral("is a folder; name the MP3 file to write"));
-    case platform::TargetFault::UnfitName:
-        return failure(request.outputName, QStringLiteral("cannot be written: the name %1 cannot stand in a DOS path (%2)")
-                                               .arg(platform::visibleText(info.fileName()), platform::unfitNameReason(info.fileName())));
     case platform::TargetFault::NotAnOrdinaryFile:
         return failure(request.outputName,
                        QStringLiteral("is not an ordinary file (a device or a pipe); name the MP3 file to write"));
@@ -123,29 +122,29 @@ QString inputDescription(const WavFormat &format)
 
 } // namespace
 
-platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hooks)
+Ending encodeFile(const EncodeRequest &request, const EncodeHooks &hooks)
 {
     QFile in;
     if (platform::Status ok = openInput(request, in); !ok)
-        return ok;
+        return endedBy(ok);
     const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
     const platform::Result<WavFormat> header = readWavHeader(in, stopped);
     if (!header && stopped())
-        return stoppedFailure(request);
+        return EncodeEnd::Stopped;
     if (!header)
-        return failure(request.inputName, header.error());
+        return endedBy(failure(request.inputName, header.error()));
     const WavFormat &format = header.value();
 
     if (platform::Status ok = checkOutput(request); !ok)
-        return ok;
+        return endedBy(ok);
     Mp3Encoder encoder;
     if (platform::Status ok = encoder.open(format, request.options); !ok)
-        return failure(request.inputName, ok.error());
+        return endedBy(failure(request.inputName, ok.error()));
 
     // An MP3 file that is a link stays one, as with any editor's save.
     platform::WholeFile out(request.outputPath);
     const auto writeFailure = [&](const platform::Status &failed) {
-        return failure(request.outputName, QStringLiteral("cannot be written (%1)").arg(failed.error()));
+        return endedBy(failure(request.outputName, QStringLiteral("cannot be written (%1)").arg(failed.error())));
     };
     const auto writeOut = [&](Mp3Encoder::Bytes bytes) {
         return out.write(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
@@ -163,10 +162,10 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
     std::vector<char> raw(std::size_t(framesPerBlock) * std::size_t(format.blockAlign));
     std::vector<qint16> samples(std::size_t(framesPerBlock) * std::size_t(format.channels));
     if (!in.seek(format.dataOffset))
-        return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(in.errorString()));
+        return endedBy(failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(in.errorString())));
     for (qint64 done = 0; done < total;) {
         if (stopped())
-            return stoppedFailure(request);
+            return EncodeEnd::Stopped;
         const int frames = int(qMin<qint64>(framesPerBlock, total - done));
         const qint64 bytes = qint64(frames) * format.blockAlign;
         const qint64 got = readFully(in, raw.data(), bytes);
@@ -176,12 +175,12 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
                 : QStringLiteral("the file ended after %1 of its %2 bytes of audio; was it changed while being read?")
                       .arg(done * format.blockAlign + got)
                       .arg(format.dataBytes);
-            return failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(why));
+            return endedBy(failure(request.inputName, QStringLiteral("cannot be read (%1)").arg(why)));
         }
         toSamples(raw, bytes, format.bitsPerSample, samples);
         const platform::Result<Mp3Encoder::Bytes> encoded = encoder.encode(samples.data(), frames);
         if (!encoded)
-            return failure(request.inputName, encoded.error());
+            return endedBy(failure(request.inputName, encoded.error()));
         if (platform::Status written = writeOut(encoded.value()); !written)
             return writeFailure(written);
         done += frames;
@@ -191,7 +190,7 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
 
     const platform::Result<Mp3Encoder::Bytes> last = encoder.flush();
     if (!last)
-        return failure(request.inputName, last.error());
+        return endedBy(failure(request.inputName, last.error()));
     if (platform::Status written = writeOut(last.value()); !written)
         return writeFailure(written);
     // The Info tag takes the place of the first frame, which LAME kept free for it.
@@ -200,10 +199,10 @@ platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hoo
             return writeFailure(written);
     }
     if (stopped())
-        return stoppedFailure(request);
+        return EncodeEnd::Stopped;
     if (platform::Status committed = out.commit(platform::WholeFile::Replace::Target); !committed)
         return writeFailure(committed);
-    return platform::success();
+    return EncodeEnd::Complete;
 }
 
 } // namespace l3enc

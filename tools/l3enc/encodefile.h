@@ -28,10 +28,17 @@ struct EncodeHooks
     std::function<bool()> stopRequested;
 };
 
+// How an encoding that did not fail ended.
+enum class EncodeEnd {
+    Complete, // the MP3 file has its name
+    Stopped,  // hooks.stopRequested said so; the caller, who knows why, says it
+};
+
 // Encodes the WAV file into the MP3 file. The MP3 is written whole or not
 // at all (platform/wholefile.h): it takes the target's name only when
 // complete; on any failure, or when stopped, the target is left as it was
-// and no partial file remains. The message names the file and the fault.
-platform::Status encodeFile(const EncodeRequest &request, const EncodeHooks &hooks);
+// and no partial file remains. A failure's message names the file and the
+// fault.
+platform::Result<EncodeEnd> encodeFile(const EncodeRequest &request, const EncodeHooks &hooks);
 
 } // namespace l3enc

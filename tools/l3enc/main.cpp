@@ -86,10 +86,12 @@ int main(int argc, char *argv[])
     };
     hooks.stopRequested = [] { return platform::stopSignalSeen() != 0; };
 
-    const platform::Status encoded = l3enc::encodeFile(request, hooks);
+    const platform::Result<l3enc::EncodeEnd> encoded = l3enc::encodeFile(request, hooks);
     display.close();
-    // A signal after the rename stops nothing: the file is complete.
-    if (const int signal = platform::stopSignalSeen(); !encoded && signal != 0)
+    // A signal after the rename stops nothing: the file is complete. One
+    // that came while a step failed cut the run short all the same.
+    const bool complete = encoded && encoded.value() == l3enc::EncodeEnd::Complete;
+    if (const int signal = platform::stopSignalSeen(); !complete && signal != 0)
         return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was").arg(request.outputName, QString::number(signal)),
                     128 + signal);
     if (!encoded)

@@ -365,6 +365,11 @@ void TestCdda::refusals_data()
                                                 << "cdda: cannot write d:\\tmpfil1.wav: Drive d: is a CD-ROM drive";
     QTest::newRow("output on a missing drive") << "/T 1 /W /O /F q:\\tmpfil1.wav" << "" << 3
                                                << "cdda: cannot write q:\\tmpfil1.wav: There is no drive q:";
+    // Refused as an argument, and shown in its visible form.
+    QTest::newRow("output name unfit for DOS") << "/T 1 /W /O /F c:\\windows\\temp\\a\x01" "b.wav" << "" << 3
+                                               << "cdda: cannot write c:\\windows\\temp\\a^Ab.wav: The name \"a^Ab.wav\" "
+                                                  "in c:\\windows\\temp\\a^Ab.wav cannot stand in a DOS path: it holds "
+                                                  "a control character.\n";
     QTest::newRow("switch as file name") << "/T 1 /F /W" << "" << 1
                                          << "cdda: /F needs a file name, not the switch /W";
 }

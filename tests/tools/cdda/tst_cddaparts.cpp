@@ -357,11 +357,6 @@ void TestCddaParts::outputRefusals_data()
                                                        << "cdda: c:\\temp\\readonlylink.wav is read-only; cdda does not replace it";
     QTest::newRow("a link, without /O") << "link.wav" << "c:\\temp\\link.wav" << false
                                         << "cdda: c:\\temp\\link.wav already exists; add /O to replace it";
-    // The caller gives the shown name in its visible form; the host name is
-    // shown so too.
-    QTest::newRow("name unfit for DOS") << "a\x01" "b.wav" << "/t/a^Ab.wav" << true
-                                        << "cdda: cannot write /t/a^Ab.wav: the name a^Ab.wav cannot stand in a "
-                                           "DOS path (it holds a control character)";
 }
 
 void TestCddaParts::outputRefusals()

@@ -404,6 +404,10 @@ void TestL3enc::refusesBadOutput_data()
     QTest::newRow("folder read-only") << "locked/out.mp3" << "cannot be written (Permission denied)" << true;
     QTest::newRow("file read-only") << "readonly.mp3" << "is read-only; it is left as it is" << false; // no write bit
     QTest::newRow("file we may not write") << "grouponly.mp3" << "is read-only; it is left as it is" << true;
+    QTest::newRow("name unfit for DOS") << "a\"b.mp3"
+                                        << "The name \"a\"b.mp3\" in %1/a\"b.mp3 cannot stand in a DOS path: it "
+                                           "holds a double quote."
+                                        << false;
 }
 
 void TestL3enc::refusesBadOutput()
