@@ -37,7 +37,9 @@ QString ProgressBar::update(double done, double total, double elapsed)
         return {};
     const double fraction = total > 0.0 ? done / total : 1.0;
     const bool last = fraction >= 1.0;
-    const QString bar = line(fraction, elapsed > 0.0 ? done / elapsed : 0.0);
+    // A rip updates once a sector: what is due is decided before the bar is
+    // built, as most updates print nothing.
+    const auto bar = [&] { return line(fraction, elapsed > 0.0 ? done / elapsed : 0.0); };
 
     if (m_output == Output::Log) {
         const int tenths = int(std::floor(std::clamp(fraction, 0.0, 1.0) * 10.0));
@@ -45,17 +47,18 @@ QString ProgressBar::update(double done, double total, double elapsed)
             return {};
         m_tenthsShown = tenths;
         m_finished = last;
-        return bar + u'\n';
+        return bar() + u'\n';
     }
 
     if (!last && m_drawnAt >= 0.0 && elapsed - m_drawnAt < redrawInterval)
         return {};
     m_drawnAt = elapsed;
-    m_width = std::max(m_width, bar.size());
+    const QString text = bar();
+    m_width = std::max(m_width, text.size());
     m_open = !last;
     m_finished = last;
     // A faster or slower speed can make the bar shorter: blanks cover the rest.
-    return u'\r' + bar.leftJustified(m_width) + (last ? QStringLiteral("\n") : QString());
+    return u'\r' + text.leftJustified(m_width) + (last ? QStringLiteral("\n") : QString());
 }
 
 QString ProgressBar::close()
