@@ -123,27 +123,61 @@ bool audioSectorHoldsData(CdIo_t *disc, lsn_t sector)
     return false;
 }
 
+// A file a disc image names, by every name it may be read by, taken from
+// the image's folder: the first is the name to show.
+struct NamedFile
+{
+    QStringList paths;
+    bool cdText = false; // a sheet's CDTEXTFILE, which holds no audio
+};
+
+// The files a CUE sheet or a TOC names; nothing when the image cannot be
+// read, or is no sheet or TOC. libcdio reads a quoted name of a sheet as it
+// stands, spaces and all, and an unquoted one up to a tab or the line's end,
+// file type included ("data.bin BINARY"); such a name therefore also counts
+// by its first word, as the sheet's author meant it and other readers take
+// it. A TOC quotes every name.
+std::optional<QList<NamedFile>> dataFilesOf(const QString &image)
+{
+    const driver_id_t driver = driverFor(image);
+    if (driver != DRIVER_BINCUE && driver != DRIVER_CDRDAO)
+        return std::nullopt;
+    const std::optional<QString> text = readImageText(image);
+    if (!text)
+        return std::nullopt;
+    const QDir folder = QFileInfo(image).absoluteDir();
+    QList<NamedFile> files;
+    if (driver == DRIVER_BINCUE) {
+        for (const QRegularExpressionMatch &match : cueFileLine().globalMatch(*text)) {
+            const QString name = match.captured(3);
+            const bool quoted = !match.captured(2).isEmpty();
+            const QString firstWord = name.section(u' ', 0, 0);
+            NamedFile file{{folder.absoluteFilePath(quoted ? name : firstWord)}, !match.captured(1).isEmpty()};
+            if (!quoted && firstWord != name)
+                file.paths.append(folder.absoluteFilePath(name));
+            files.append(file);
+        }
+    } else {
+        for (const QRegularExpressionMatch &match : tocFileLine().globalMatch(*text))
+            files.append({{folder.absoluteFilePath(match.captured(1))}});
+    }
+    return files;
+}
+
 // True when every file the CUE sheet `cue` makes libcdio open is an
 // ordinary file or missing (a missing one fails the opening): the data file
 // of the sheet's own name (name.cue -> name.bin, which libcdio reads), and
-// every FILE and CDTEXTFILE named in it, taken from the sheet's folder.
-// A pipe or device there would block the opening for good.
+// every FILE and CDTEXTFILE named in it. A pipe or device there would
+// block the opening for good.
 bool cueSheetNamesOnlyFiles(const QString &cue)
 {
-    const std::optional<QString> sheet = readImageText(cue);
-    if (!sheet)
+    const std::optional<QList<NamedFile>> files = dataFilesOf(cue);
+    if (!files)
         return false;
-    const QString &text = *sheet;
-    const QDir folder = QFileInfo(cue).absoluteDir();
     const QString stem = cue.left(cue.size() - 4);
     QStringList named{stem + QStringLiteral(".bin"), stem + QStringLiteral(".BIN")};
-    // Each name as libcdio reads it, and its first word alone as well, which
-    // other readers take.
-    for (const QRegularExpressionMatch &match : cueFileLine().globalMatch(text)) {
-        const QString name = match.captured(3);
-        named.append(folder.absoluteFilePath(name));
-        named.append(folder.absoluteFilePath(name.section(u' ', 0, 0)));
-    }
+    for (const NamedFile &file : *files)
+        named.append(file.paths);
     // libcdio opens these files itself, by name: this look can only be by
     // name too, and a pipe swapped in after it is not caught.
     return std::all_of(named.begin(), named.end(), [](const QString &path) {
@@ -225,7 +259,7 @@ QString cleanLabel(QStringView label)
             clean += u'\''; // a double quote would end the quoted settings line
         else if (isControlCharacter(c) || QChar::isSpace(c))
             clean += u' ';
-        else if (showsAsItIs(c))
+        else if (showsOnOneLine(c))
             clean += QStringView(QChar::fromUcs4(c));
         // any other character that does not show is dropped
     }
@@ -286,49 +320,28 @@ QList<TrackEntry> tableOfContents(_CdIo *disc)
         if (track.sectorCount < 0 || (discEnd != CDIO_INVALID_LSN && track.firstSector >= discEnd))
             track.sectorCount = 0;
     }
-    // A TOC gives every track's start and length in its data file, whatever
-    // the file holds: a track whose first sector lies past the file's end
-    // has none of its sectors there.
-    if (cdio_get_driver_id(disc) == DRIVER_CDRDAO) {
-        for (TrackEntry &track : tracks) {
-            if (track.audio && track.sectorCount > 0 && !audioSectorHoldsData(disc, track.firstSector)) {
-                track.sectorCount = 0;
-                track.pastEndOfDataFile = true;
-            }
-        }
-    }
     return tracks;
+}
+
+bool startsPastEndOfDataFile(_CdIo *disc, const TrackEntry &track)
+{
+    return disc && cdio_get_driver_id(disc) == DRIVER_CDRDAO && track.audio && track.sectorCount > 0
+        && !audioSectorHoldsData(disc, track.firstSector);
 }
 
 QString missingDataFile(const QString &image)
 {
-    const driver_id_t driver = driverFor(image);
-    if (driver != DRIVER_BINCUE && driver != DRIVER_CDRDAO)
+    const std::optional<QList<NamedFile>> files = dataFilesOf(image);
+    if (!files)
         return {};
-    const std::optional<QString> text = readImageText(image);
-    if (!text)
-        return {};
-    const QDir folder = QFileInfo(image).absoluteDir();
-    // Each data file by the names it may be read by: an unquoted one in a
-    // sheet as libcdio reads it, and its first word, which other readers take.
-    QList<QStringList> named;
-    if (driver == DRIVER_BINCUE) {
-        for (const QRegularExpressionMatch &match : cueFileLine().globalMatch(*text)) {
-            if (!match.captured(1).isEmpty())
-                continue; // CD-TEXT is no data
-            const QString name = match.captured(3);
-            named.append(match.captured(2).isEmpty() ? QStringList{name.section(u' ', 0, 0), name} : QStringList{name});
-        }
-    } else {
-        for (const QRegularExpressionMatch &match : tocFileLine().globalMatch(*text))
-            named.append({match.captured(1)});
-    }
-    for (const QStringList &names : std::as_const(named)) {
-        const bool found = std::any_of(names.begin(), names.end(), [&](const QString &name) {
-            return name.isEmpty() || QFileInfo::exists(folder.absoluteFilePath(name));
+    for (const NamedFile &file : *files) {
+        if (file.cdText)
+            continue; // CD-TEXT is no data
+        const bool found = std::any_of(file.paths.begin(), file.paths.end(), [](const QString &path) {
+            return QFileInfo::exists(path);
         });
         if (!found)
-            return folder.absoluteFilePath(names.first());
+            return file.paths.first();
     }
     return {};
 }

@@ -55,8 +55,6 @@ struct TrackEntry
     bool audio = false;
     int channels = 2;    // of an audio track: 2, or 4 on the rare four-channel discs
     bool preEmphasis = false;
-    bool pastEndOfDataFile = false; // of a .toc track: its sectors lie wholly past the end of its
-                                    // data file (sectorCount is then 0)
 };
 
 struct DiscCloser
@@ -75,6 +73,13 @@ Disc openDisc(const QString &target);
 // The tracks of the disc, in order; empty when there is no readable disc.
 QList<TrackEntry> tableOfContents(const QString &target);
 QList<TrackEntry> tableOfContents(_CdIo *disc);
+
+// True for an audio track of a TOC image whose first sector lies past the
+// end of its data file, so that none of its sectors is there: a TOC gives
+// every track's start and length in its file, whatever the file holds, and
+// the table of contents counts them all the same. Reads the track's first
+// sector twice, so only a rip and its checks ask.
+bool startsPastEndOfDataFile(_CdIo *disc, const TrackEntry &track);
 
 // The first data file a disc image (.cue, .toc) names that does not exist,
 // as a path; empty when every one is there, or for anything else.

@@ -129,14 +129,16 @@ int main(int argc, char *argv[])
 
     const platform::cdrom::Disc disc = platform::cdrom::openDisc(drive->target);
     const QList<TrackEntry> toc = platform::cdrom::tableOfContents(disc.get());
-    const QString missingFile = platform::cdrom::missingDataFile(drive->target);
-    if (toc.isEmpty() && !missingFile.isEmpty())
-        return fail(QStringLiteral("cdda: there is no disc in %1 (the image's data file %2 is missing)")
-                        .arg(name, platform::visibleText(missingFile)),
-                    NoSuchSource);
-    if (toc.isEmpty())
+    // Why a disc or a track cannot be read is looked up only when it cannot:
+    // the image's data files are read from its text again.
+    if (toc.isEmpty()) {
+        if (const QString missingFile = platform::cdrom::missingDataFile(drive->target); !missingFile.isEmpty())
+            return fail(QStringLiteral("cdda: there is no disc in %1 (the image's data file %2 is missing)")
+                            .arg(name, platform::visibleText(missingFile)),
+                        NoSuchSource);
         return fail(QStringLiteral("cdda: there is no disc in %1 (nothing readable at %2)").arg(name, platform::visibleText(drive->target)),
                     NoSuchSource);
+    }
     const auto track = std::find_if(toc.begin(), toc.end(), [&](const TrackEntry &t) { return t.number == options.track; });
     if (track == toc.end())
         return fail(QStringLiteral("cdda: track %1 does not exist: the disc in %2 has %3")
@@ -144,22 +146,24 @@ int main(int argc, char *argv[])
                         .arg(name, tracksOnDisc(toc)),
                     NoSuchSource);
 
-    if (track->sectorCount <= 0 && !missingFile.isEmpty())
-        return fail(QStringLiteral("cdda: track %1 on %2 cannot be read: the image's data file %3 is missing")
-                        .arg(QString::number(track->number), name, platform::visibleText(missingFile)),
-                    NoSuchSource);
-    if (track->sectorCount <= 0 && track->pastEndOfDataFile)
-        return fail(QStringLiteral("cdda: track %1 on %2 starts at sector %3, past the end of its data file: "
-                                   "is the image cut short?")
-                        .arg(QString::number(track->number), name, QString::number(track->firstSector)),
-                    NoSuchSource);
-    if (track->sectorCount <= 0)
+    const bool pastEndOfDataFile = platform::cdrom::startsPastEndOfDataFile(disc.get(), *track);
+    if (track->sectorCount <= 0 || pastEndOfDataFile) {
+        if (const QString missingFile = platform::cdrom::missingDataFile(drive->target); !missingFile.isEmpty())
+            return fail(QStringLiteral("cdda: track %1 on %2 cannot be read: the image's data file %3 is missing")
+                            .arg(QString::number(track->number), name, platform::visibleText(missingFile)),
+                        NoSuchSource);
+        if (pastEndOfDataFile)
+            return fail(QStringLiteral("cdda: track %1 on %2 starts at sector %3, past the end of its data file: "
+                                       "is the image cut short?")
+                            .arg(QString::number(track->number), name, QString::number(track->firstSector)),
+                        NoSuchSource);
         return fail(QStringLiteral("cdda: track %1 on %2 starts at sector %3, past the end of the disc: "
                                    "is its image file cut short?")
                         .arg(track->number)
                         .arg(name)
                         .arg(track->firstSector),
                     NoSuchSource);
+    }
 
     if (options.info) {
         print(trackDetailsText({track->number, int(toc.size()), name, track->firstSector, track->sectorCount,

@@ -226,7 +226,7 @@ void TestCdrom::cutShortImage_data()
     QTest::addColumn<bool>("toc"); // the .bin through a cdrdao TOC, else its CUE sheet
     QTest::addColumn<qint64>("binBytes");
     QTest::addColumn<QList<int>>("sectorCounts");
-    QTest::addColumn<QList<bool>>("pastEndOfDataFile");
+    QTest::addColumn<QList<bool>>("pastEndOfDataFile"); // startsPastEndOfDataFile of each track
     const QList<bool> none{false, false, false};
     // audioDisc(3): 40, 50 and 60 sectors
     QTest::newRow("whole") << false << qint64(150 * 2352) << QList<int>{40, 50, 60} << none;
@@ -235,16 +235,17 @@ void TestCdrom::cutShortImage_data()
     QTest::newRow("inside the middle track") << false << qint64(60 * 2352) << QList<int>{40, 50, 0} << none;
     QTest::newRow("where the middle track starts") << false << qint64(40 * 2352 + 100) << QList<int>{40, 0, 0} << none;
     QTest::newRow("inside the first sector") << false << qint64(1000) << QList<int>{0, 0, 0} << none;
-    // A TOC gives every track's start and length: a track whose first sector
-    // lies past the end of the file is empty; one that starts inside it keeps
-    // its length, and its missing sectors fail when read.
+    // A TOC gives every track's start and length, and its table of contents
+    // keeps them: a track whose first sector lies past the end of the file is
+    // found by reading it; one that starts inside it has its missing sectors
+    // fail when read.
     QTest::newRow("TOC, whole") << true << qint64(150 * 2352) << QList<int>{40, 50, 60} << none;
     QTest::newRow("TOC, inside the last track") << true << qint64(120 * 2352 + 7) << QList<int>{40, 50, 60} << none;
-    QTest::newRow("TOC, inside the middle track") << true << qint64(60 * 2352) << QList<int>{40, 50, 0}
+    QTest::newRow("TOC, inside the middle track") << true << qint64(60 * 2352) << QList<int>{40, 50, 60}
                                                   << QList<bool>{false, false, true};
     QTest::newRow("TOC, one byte into the last track") << true << qint64(90 * 2352 + 1) << QList<int>{40, 50, 60}
                                                        << none;
-    QTest::newRow("TOC, where the last track starts") << true << qint64(90 * 2352) << QList<int>{40, 50, 0}
+    QTest::newRow("TOC, where the last track starts") << true << qint64(90 * 2352) << QList<int>{40, 50, 60}
                                                       << QList<bool>{false, false, true};
 }
 
@@ -266,9 +267,10 @@ void TestCdrom::cutShortImage()
     }
     QList<int> counts;
     QList<bool> pastEnd;
-    for (const cdrom::TrackEntry &track : cdrom::tableOfContents(image)) {
+    const cdrom::Disc disc = cdrom::openDisc(image);
+    for (const cdrom::TrackEntry &track : cdrom::tableOfContents(disc.get())) {
         counts.append(track.sectorCount);
-        pastEnd.append(track.pastEndOfDataFile);
+        pastEnd.append(cdrom::startsPastEndOfDataFile(disc.get(), track));
     }
     QCOMPARE(counts, sectorCounts); // never negative
     QCOMPARE(pastEnd, pastEndOfDataFile);
@@ -285,6 +287,9 @@ void TestCdrom::missingDataFile_data()
                                                << "DATA.BIN";
     QTest::newRow("sheet, unquoted name") << "s.cue" << QByteArray("FILE data.bin BINARY\n") << "";
     QTest::newRow("sheet, unquoted name missing") << "s.cue" << QByteArray("FILE gone.bin BINARY\n") << "gone.bin";
+    // A quoted name stands whole: its first word is another file.
+    QTest::newRow("sheet, quoted name with a blank") << "s.cue" << QByteArray("FILE \"data.bin 2\" BINARY\n")
+                                                     << "data.bin 2";
     QTest::newRow("sheet, second file missing")
         << "s.cue" << QByteArray("FILE \"data.bin\" BINARY\n  TRACK 01 AUDIO\nFILE \"two.bin\" BINARY\n")
         << "two.bin";
