@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/config.h"
+#include "common/config.h"
 
 #include <QString>
 

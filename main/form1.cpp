@@ -1,9 +1,10 @@
 #include "main/form1.h"
 
+#include "common/config.h"
+#include "common/tempsettings.h"
 #include "common/widgets/messagebox.h"
 #include "common/widgets/palette.h"
 #include "main/bitrates.h"
-#include "main/config.h"
 #include "main/tempfiles.h"
 #include "main/tracklist.h"
 #include "platform/launch.h"

@@ -1,50 +1,11 @@
 #include "main/tempfiles.h"
 
-#include "common/settingsfiles.h"
-#include "common/settingsline.h"
 #include "platform/dospath.h"
 #include "platform/lookup.h"
 
 #include <QStringList>
 
-using platform::Result;
 using platform::Status;
-
-namespace {
-
-Result<TempSettings> readTempLines(int lines)
-{
-    settings::Reader reader(settings::settingsFilePath(settings::kTempSettingsFileName));
-    if (Status opened = reader.open(); !opened)
-        return Result<TempSettings>::failure(opened.error());
-    TempSettings result;
-    const Result<settings::Text> folder = reader.readText();
-    if (!folder)
-        return Result<TempSettings>::failure(folder.error());
-    result.folder = folder->toString();
-    if (lines >= 2) {
-        const Result<qint16> skip = reader.readInt16();
-        if (!skip)
-            return Result<TempSettings>::failure(skip.error());
-        result.skipCdCheck = skip.value();
-    }
-    return result;
-}
-
-} // namespace
-
-Result<QString> readTempFolder()
-{
-    const Result<TempSettings> settings = readTempLines(1);
-    if (!settings)
-        return Result<QString>::failure(settings.error());
-    return settings->folder;
-}
-
-Result<TempSettings> readTempSettings()
-{
-    return readTempLines(2);
-}
 
 QString tempFileName(const QString &folder, const QString &name)
 {

@@ -5,18 +5,8 @@
 
 #include <QString>
 
-// The temporary settings file ripstemp.cfg and the names of the files a job
-// keeps in the temporary folder.
-
-struct TempSettings
-{
-    QString folder;         // DOS folder as typed in setup; may be empty or end in a backslash
-    qint16 skipCdCheck = 0; // 1: the main program never looks for a CD
-};
-
-// Line 1 (and, for the settings, line 2) of ripstemp.cfg in the start-up folder.
-platform::Result<QString> readTempFolder();
-platform::Result<TempSettings> readTempSettings();
+// The names of the files a job keeps in the temporary folder, and the sweep
+// of its temporary WAV files.
 
 // The largest number of temporary WAV files a job makes: one per entry of
 // the track list.

@@ -1,5 +1,6 @@
 // The temporary settings file, the names of the temporary files and the sweep.
 #include "common/settingsfiles.h"
+#include "common/tempsettings.h"
 #include "main/tempfiles.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"

@@ -1,7 +1,7 @@
 // The configuration record: its 13 lines read and written back byte for
 // byte, and what the main window's checks find in the file.
+#include "common/config.h"
 #include "common/settingsfiles.h"
-#include "main/config.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "main/config.h"
+#include "common/config.h"
 
 #include "common/settingsfiles.h"
 
