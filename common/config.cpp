@@ -103,6 +103,18 @@ Result<ConfigRecord> readConfig(int lines)
     return readConfigFile(configPath(), lines);
 }
 
+Result<std::optional<ConfigRecord>> readConfigIfPresent(int lines)
+{
+    using Found = Result<std::optional<ConfigRecord>>;
+    settings::Reader reader(configPath());
+    if (Status opened = reader.open(); !opened)
+        return reader.isAbsent() ? Found(std::nullopt) : Found::failure(opened.error());
+    const Result<ConfigRecord> record = readRecord(reader, lines, false);
+    if (!record)
+        return Found::failure(record.error());
+    return Found(std::optional<ConfigRecord>(record.value()));
+}
+
 Status writeConfig(const ConfigRecord &config)
 {
     return writeConfigFile(configPath(), config);

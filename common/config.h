@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The configuration record: the 13 values of ripstatn.cfg in file order.
 // Lines 1 to 4 are text, 5 to 12 16-bit integers, 13 a number that keeps
 // its kind (whole or real). Each comment gives the line and the value's
@@ -59,5 +61,8 @@ ConfigFound inspectConfigFile(const QString &path, int lines);
 
 // The same on ripstatn.cfg in the program's start-up folder.
 platform::Result<ConfigRecord> readConfig(int lines = kConfigLines);
+// Nothing when there is no file of that name; lines 1 to `lines` otherwise,
+// also when line 1 is empty.
+platform::Result<std::optional<ConfigRecord>> readConfigIfPresent(int lines);
 platform::Status writeConfig(const ConfigRecord &config);
 ConfigFound inspectConfig(int lines);

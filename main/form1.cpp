@@ -10,6 +10,8 @@
 #include "platform/launch.h"
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/designstyle.h"
+#include "platform/widgets/labellook.h"
+#include "platform/widgets/placement.h"
 #include "platform/widgets/sscommand.h"
 #include "platform/widgets/sspanel.h"
 #include "platform/widgets/twips.h"
@@ -37,15 +39,6 @@ const QColor kDesignGrey = paletteColor(7);
 // the window keeps its design size.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
-template <typename Widget>
-Widget *place(Widget *widget, const QString &name, const QRect &geometry, const QFont &font)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    widget->setFont(font);
-    return widget;
-}
 
 QFont sansSerif(double points, bool bold = false)
 {
@@ -95,41 +88,41 @@ Form1::Form1(QWidget *parent)
 
 void Form1::createControls(QWidget *client)
 {
-    m_editWavFilesFrame = place(new QGroupBox(client), QStringLiteral("Frame2"), twips::rect(120, 2610, 4335, 405),
+    m_editWavFilesFrame = placeControl(new QGroupBox(client), QStringLiteral("Frame2"), twips::rect(120, 2610, 4335, 405),
                                 sansSerif(8.25));
     m_editWavFilesBox =
-        place(new QCheckBox(QStringLiteral("Edit WAV files between ripping and encoding"), m_editWavFilesFrame),
+        placeControl(new QCheckBox(QStringLiteral("Edit WAV files between ripping and encoding"), m_editWavFilesFrame),
               QStringLiteral("wait"), twips::rect(420, 120, 3495, 255), sansSerif(8.25));
 
-    m_trackList = place(new QListWidget(client), QStringLiteral("Listtrack"), twips::rect(120, 570, 1335, 2010),
+    m_trackList = placeControl(new QListWidget(client), QStringLiteral("Listtrack"), twips::rect(120, 570, 1335, 2010),
                         sansSerif(8.25));
     m_trackList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (int track = 1; track <= kTrackListEntries; ++track)
         m_trackList->addItem(QStringLiteral("\u00a9----Track %1").arg(track));
 
-    m_commandLineFrame = place(new QGroupBox(QStringLiteral("Command Line last used"), client),
+    m_commandLineFrame = placeControl(new QGroupBox(QStringLiteral("Command Line last used"), client),
                                QStringLiteral("Frame4"), twips::rect(120, 3030, 4335, 645), sansSerif(8.25, true));
-    m_commandLineLabel = place(new QLabel(m_commandLineFrame), QStringLiteral("lblCddaCmd"),
+    m_commandLineLabel = placeControl(new QLabel(m_commandLineFrame), QStringLiteral("lblCddaCmd"),
                                twips::rect(60, 240, 4140, 375), sansSerif(8.25));
     m_commandLineLabel->setWordWrap(true);
     m_commandLineLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Made before Begin, so that it lies behind it as a raised border.
-    m_beginPanel = place(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(2760, 1845, 1695, 750),
+    m_beginPanel = placeControl(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(2760, 1845, 1695, 750),
                          sansSerif(8.25));
     m_beginPanel->setOuterBevel(SSPanel::Raised);
     m_beginPanel->setBevelWidth(2);
 
-    m_beginButton = place(new QPushButton(QStringLiteral(">&Begin"), client), QStringLiteral("cmdstart"),
+    m_beginButton = placeControl(new QPushButton(QStringLiteral(">&Begin"), client), QStringLiteral("cmdstart"),
                           twips::rect(2820, 1905, 1575, 630), designFont(QStringLiteral("Revel Medium"), 18, true));
 
     // Its top edge lies just above the client area, under the menu bar.
-    m_bitrateFrame = place(new QGroupBox(QStringLiteral("Bitrate"), client), QStringLiteral("Frame1"),
+    m_bitrateFrame = placeControl(new QGroupBox(QStringLiteral("Bitrate"), client), QStringLiteral("Frame1"),
                            twips::rect(1560, -45, 1095, 2640), sansSerif(9.75));
     for (const Bitrate &bitrate : kBitrates) {
         const int fromTop = int(kBitrates.size()) - bitrate.code; // br11 first
         m_bitrateButtons[bitrate.code - 1] =
-            place(new QRadioButton(QString::fromLatin1(bitrate.caption), m_bitrateFrame), bitrate.buttonName(),
+            placeControl(new QRadioButton(QString::fromLatin1(bitrate.caption), m_bitrateFrame), bitrate.buttonName(),
                   twips::rect(120, 240 + 210 * fromTop, 855, 195), sansSerif(8.25));
     }
     selectBitrate(kDefaultBitrateCode);
@@ -137,21 +130,18 @@ void Form1::createControls(QWidget *client)
         connect(button, &QRadioButton::toggled, this, &Form1::keepTabStopOnSelectedBitrate);
     keepTabStopOnSelectedBitrate();
 
-    m_trackInfoButton = place(new SSCommand(QStringLiteral("Track Info"), client), QStringLiteral("cmdtest"),
+    m_trackInfoButton = placeControl(new SSCommand(QStringLiteral("Track Info"), client), QStringLiteral("cmdtest"),
                               twips::rect(2760, 900, 1695, 705), sansSerif(9.75, true));
-    m_cdPlayerButton = place(new SSCommand(QStringLiteral("Win CD-Player"), client), QStringLiteral("cmdplay"),
+    m_cdPlayerButton = placeControl(new SSCommand(QStringLiteral("Win CD-Player"), client), QStringLiteral("cmdplay"),
                              twips::rect(2760, 60, 1695, 765), sansSerif(9.75, true));
     m_trackInfoButton->setIcon(QIcon(QStringLiteral(":/ripstatn/trackinfo.png")));
     m_cdPlayerButton->setIcon(QIcon(QStringLiteral(":/ripstatn/cdplayer.png")));
     for (SSCommand *command : {m_trackInfoButton, m_cdPlayerButton})
         command->setIconSize(QSize(32, 32));
 
-    m_trackListLabel = place(new QLabel(QStringLiteral(" Choose Track(s)"), client), QStringLiteral("Label1"),
+    m_trackListLabel = placeControl(new QLabel(QStringLiteral(" Choose Track(s)"), client), QStringLiteral("Label1"),
                              twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
-    // A single black line round it. Drawn by a style sheet: a plain frame
-    // would take the text's blue.
-    m_trackListLabel->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 192); background-color: rgb(224, 224, 224);"
-                                                   " border: 1px solid black; }"));
+    setBorderedLabelLook(m_trackListLabel, QColor(0, 0, 192), QColor(224, 224, 224));
     m_trackListLabel->setIndent(0); // the caption's leading blank is its margin
     m_trackListLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The label names the list for screen readers. A list view takes its

@@ -38,3 +38,10 @@ disc cdplayer.png
 convert cdplayer.png \
     -fill '#008000' -stroke white -strokewidth 1 -draw 'polygon 16,14 30,22 16,30' \
     -strip cdplayer.png
+
+disc cderror.png
+# The CD error window: a red cross on the disc.
+convert cderror.png \
+    -fill '#c00000' -stroke white -strokewidth 1 -draw 'circle 22.5,22.5 22.5,14.5' \
+    -stroke white -strokewidth 2 -draw 'line 19,19 26,26' -draw 'line 26,19 19,26' \
+    -strip cderror.png

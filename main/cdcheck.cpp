@@ -1,0 +1,46 @@
+#include "main/cdcheck.h"
+
+#include "common/config.h"
+#include "common/tempsettings.h"
+#include "platform/lookup.h"
+
+namespace {
+
+// The lines of ripstatn.cfg the check reads; only line 4 is used.
+constexpr int kLinesRead = 4;
+
+CdCheckOutcome fault(const QString &message)
+{
+    return {CdCheckOutcome::Fault, message};
+}
+
+} // namespace
+
+std::optional<QString> cdTrackPattern(const QString &cdDrive)
+{
+    if (cdDrive.size() < 2)
+        return std::nullopt;
+    return cdDrive.left(2) + QStringLiteral("\\*.cda");
+}
+
+CdCheckOutcome checkForAudioCd()
+{
+    const platform::Result<TempSettings> temp = readTempSettings();
+    if (!temp)
+        return fault(temp.error());
+    if (temp->skipCdCheck == 1)
+        return {CdCheckOutcome::Switched};
+
+    const auto config = readConfigIfPresent(kLinesRead);
+    if (!config)
+        return fault(config.error());
+    if (!config.value())
+        return {CdCheckOutcome::NotSetUp};
+
+    // An empty drive, a drive letter not in the table, a dangling link or an
+    // unreadable image: the look-up finds nothing.
+    const std::optional<QString> pattern = cdTrackPattern(config.value()->cdDrive.toString());
+    if (pattern && platform::findFirstFile(*pattern))
+        return {CdCheckOutcome::AudioCd};
+    return {CdCheckOutcome::NoAudioCd};
+}
