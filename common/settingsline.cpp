@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 
 #include <charconv>
+#include <memory>
+#include <vector>
 #include <limits>
 
 using platform::Result;
@@ -217,6 +219,96 @@ Status writeFileAtomically(const QString &givenPath, const QByteArray &content)
     if (!written)
         return Status::failure(QStringLiteral("The settings file %1 cannot be written: %2. It was left as it was.")
                                    .arg(platform::visibleText(file.filePath()), written.error()));
+    return platform::success();
+}
+
+namespace {
+
+QString cannotWrite(const QString &filePath, const QString &reason)
+{
+    return QStringLiteral("The settings file %1 cannot be written: %2.").arg(platform::visibleText(filePath), reason);
+}
+
+// A file as it was before it was replaced, to be put back when a file
+// written with it fails.
+class OldVersion
+{
+public:
+    explicit OldVersion(const QString &filePath)
+        : m_filePath(filePath)
+    {
+        platform::OrdinaryFile old = platform::openOrdinaryFile(filePath);
+        m_existed = old.fault() != platform::OrdinaryFile::Fault::Missing;
+        QFile file;
+        if (old && old.handTo(file)) {
+            m_content = file.readAll();
+            m_kept = file.error() == QFileDevice::NoError;
+        }
+    }
+
+    const QString &filePath() const { return m_filePath; }
+
+    // False, with the reason, when the new file stays.
+    Status putBack() const
+    {
+        if (!m_existed)
+            return QFile::remove(m_filePath) ? platform::success()
+                                             : Status::failure(QStringLiteral("it cannot be removed"));
+        if (!m_kept)
+            return Status::failure(QStringLiteral("its old content could not be read"));
+        platform::WholeFile file(m_filePath);
+        Status written = file.open(platform::WholeFile::Permissions::KeptFromTarget);
+        if (written)
+            written = file.write(m_content);
+        if (written)
+            written = file.commit(platform::WholeFile::Replace::Target);
+        return written;
+    }
+
+private:
+    QString m_filePath;
+    QByteArray m_content;
+    bool m_existed = false;
+    bool m_kept = false;
+};
+
+} // namespace
+
+Status writeFilesTogether(const QList<FileContent> &files)
+{
+    std::vector<std::unique_ptr<platform::WholeFile>> written;
+    for (const FileContent &content : files) {
+        if (const QString fault = settingsPathFault(content.path); !fault.isEmpty())
+            return Status::failure(fault);
+        auto file = std::make_unique<platform::WholeFile>(content.path);
+        Status done = file->open(platform::WholeFile::Permissions::KeptFromTarget);
+        if (done)
+            done = file->write(content.content);
+        if (done)
+            done = file->sync();
+        if (!done)
+            return Status::failure(cannotWrite(file->filePath(), done.error()) + QStringLiteral(" No file was changed."));
+        written.push_back(std::move(file));
+    }
+
+    // All are on the disk: now the names, the old versions kept until the
+    // last new file has its name.
+    std::vector<OldVersion> replaced;
+    for (std::unique_ptr<platform::WholeFile> &file : written) {
+        OldVersion old(file->filePath());
+        const QString filePath = file->filePath();
+        if (Status named = file->commit(platform::WholeFile::Replace::Target); !named) {
+            QString stayNew;
+            for (auto back = replaced.rbegin(); back != replaced.rend(); ++back) {
+                if (Status putBack = back->putBack(); !putBack)
+                    stayNew += QStringLiteral(" %1 was written before it and could not be put back: %2.")
+                                   .arg(platform::visibleText(back->filePath()), putBack.error());
+            }
+            return Status::failure(cannotWrite(filePath, named.error())
+                                   + (stayNew.isEmpty() ? QStringLiteral(" No file was changed.") : stayNew));
+        }
+        replaced.push_back(std::move(old));
+    }
     return platform::success();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -110,5 +111,21 @@ private:
 // or a full disk never leaves a truncated file. Like Reader::open, it
 // fails with the start-up folder's fault for a settings file in it.
 platform::Status writeFileAtomically(const QString &path, const QByteArray &content);
+
+// A file and its new content, for writeFilesTogether.
+struct FileContent
+{
+    QString path;
+    QByteArray content;
+};
+
+// Replaces several files as one, as writeFileAtomically replaces one: every
+// new file is written whole and on the disk, still without its name, before
+// any of them takes its name; the old files stay as they were if that
+// fails. Should a file fail to take its name after others have taken
+// theirs, those get their old content back (or go again, where there was no
+// file before), so that a failed write never leaves new and old files side
+// by side. The message names the file that failed and the reason.
+platform::Status writeFilesTogether(const QList<FileContent> &files);
 
 } // namespace settings

@@ -54,6 +54,9 @@ private Q_SLOTS:
     void fileNamesShownVisibly();
     void rewriteThatCannotHappenKeepsTheOldFile_data();
     void rewriteThatCannotHappenKeepsTheOldFile();
+    void filesWrittenTogether();
+    void filesWrittenTogetherFailAsOne_data();
+    void filesWrittenTogetherFailAsOne();
 };
 
 void TestSettingsLine::lines()
@@ -387,6 +390,90 @@ void TestSettingsLine::rewriteThatCannotHappenKeepsTheOldFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\"old\"\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.cfg")});
+}
+
+void TestSettingsLine::filesWrittenTogether()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("a.cfg"));
+    const QString second = dir.filePath(QStringLiteral("b.cfg"));
+    writeFile(first, "\"old a\"\r\n");
+    QVERIFY(settings::writeFilesTogether({{first, "\"a\"\r\n"}, {second, "\"b\"\r\n"}}));
+    for (const auto &[path, content] : {std::pair{first, QByteArray("\"a\"\r\n")}, std::pair{second, QByteArray("\"b\"\r\n")}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("a.cfg"), QStringLiteral("b.cfg")}));
+}
+
+void TestSettingsLine::filesWrittenTogetherFailAsOne_data()
+{
+    // How the write fails, and which file the message names.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("firstExisted");
+    QTest::addColumn<QString>("failing"); // a.cfg or b.cfg
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("second too large for the disk") << "size limit" << true << "b.cfg" << "File too large";
+    QTest::newRow("folder refuses new files") << "locked folder" << true << "a.cfg" << "Permission denied";
+    // The second cannot take its name once the first has taken its own:
+    // the first is put back.
+    QTest::newRow("second's name is a folder") << "folder" << true << "b.cfg" << "Is a directory";
+    QTest::newRow("second's name is a folder, first was new") << "folder" << false << "b.cfg" << "Is a directory";
+}
+
+void TestSettingsLine::filesWrittenTogetherFailAsOne()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, firstExisted);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("a.cfg"));
+    const QString second = dir.filePath(QStringLiteral("b.cfg"));
+    if (firstExisted)
+        writeFile(first, "\"old a\"\r\n");
+    if (fault == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b.cfg")));
+    else
+        writeFile(second, "\"old b\"\r\n");
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    platform::Status status = platform::success();
+    const auto write = [&] {
+        status = settings::writeFilesTogether({{first, "\"a\"\r\n"}, {second, QByteArray(4096, 'b')}});
+    };
+    if (fault == "locked folder") {
+        const writefaults::UnwritableFolder locked(dir.path());
+        QVERIFY(locked.isValid());
+        QString why;
+        if (!writefaults::runHeldByModes(write, &why))
+            QSKIP(qPrintable(why));
+    } else if (fault == "size limit") {
+        const writefaults::FileSizeLimit limit(100);
+        QVERIFY(limit.isValid());
+        write();
+    } else {
+        write();
+    }
+
+    QVERIFY(!status);
+    QVERIFY2(status.error().startsWith(QStringLiteral("The settings file %1 cannot be written: %2.")
+                                           .arg(dir.filePath(failing), reason)),
+             qPrintable(status.error()));
+    QVERIFY2(status.error().endsWith(QStringLiteral(" No file was changed.")), qPrintable(status.error()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QFile file(first);
+    if (firstExisted) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\"old a\"\r\n"));
+    }
+    if (fault != "folder") {
+        QFile old(second);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("\"old b\"\r\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsLine)
