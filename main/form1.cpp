@@ -5,8 +5,12 @@
 #include "common/widgets/messagebox.h"
 #include "common/widgets/palette.h"
 #include "main/bitrates.h"
+#include "main/cdcheck.h"
+#include "main/commandlines.h"
+#include "main/frmcderror.h"
 #include "main/tempfiles.h"
 #include "main/tracklist.h"
+#include "platform/console.h"
 #include "platform/launch.h"
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/designstyle.h"
@@ -27,6 +31,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
 
@@ -83,6 +88,8 @@ Form1::Form1(QWidget *parent)
     placeClientArea();
 
     connect(m_cdPlayerButton, &SSCommand::clicked, this, &Form1::launchCdPlayer);
+    connect(m_trackInfoButton, &SSCommand::clicked, this, &Form1::trackInfo);
+    connect(m_trackList, &QListWidget::itemSelectionChanged, this, &Form1::trackSelectionChanged);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::focusWindowChanged);
 }
 
@@ -258,6 +265,51 @@ void Form1::launchCdPlayer()
         showMessage(launched.error());
 }
 
+void Form1::trackSelectionChanged()
+{
+    if (!m_deselecting)
+        cdCheck();
+}
+
+void Form1::cdCheck()
+{
+    const CdCheckOutcome outcome = checkForAudioCd();
+    if (outcome.kind == CdCheckOutcome::Fault) {
+        showMessage(outcome.fault);
+        return;
+    }
+    if (outcome.kind != CdCheckOutcome::NoAudioCd)
+        return;
+    FrmCDerror window(this);
+    connect(&window, &FrmCDerror::selectionGivenUp, this, &Form1::deselectAllTracks);
+    connect(&window, &FrmCDerror::exitChosen, this, &Form1::endProgram);
+    window.exec();
+}
+
+void Form1::trackInfo()
+{
+    const QList<int> tracks = selectedTracks();
+    if (tracks.isEmpty()) {
+        showMessage(QStringLiteral("You must select at least 1 track to get info on."));
+        return;
+    }
+    const platform::Result<ConfigRecord> config = readConfig(5);
+    if (!config) {
+        showMessage(config.error());
+        return;
+    }
+    for (int track : tracks) {
+        const QString command = trackInfoCommand(config->cddaFolder.toString(), track);
+        setCommandLine(command);
+        // Each run lives on its own; a launch that fails is reported, and
+        // the other tracks are still tried.
+        if (const platform::Status started =
+                platform::startInConsole(platform::ConsoleTask::commandLine(command), QString());
+            !started)
+            showMessage(started.error());
+    }
+}
+
 void Form1::endProgram()
 {
     if (m_ending)
@@ -283,6 +335,7 @@ int Form1::selectedTrackCount() const
 
 void Form1::deselectAllTracks()
 {
+    const QScopedValueRollback<bool> deselecting(m_deselecting, true);
     m_trackList->clearSelection();
 }
 

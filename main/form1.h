@@ -46,6 +46,11 @@ public:
     void activationSweep();
     // Starts the system's CD player without waiting for it.
     void launchCdPlayer();
+    // Looks for an audio CD in the configured drive; opens the CD error
+    // window when there is none.
+    void cdCheck();
+    // Starts one CDDA information run per selected track, without waiting.
+    void trackInfo();
 
     // Ends the program at once, without the end check.
     void endProgram();
@@ -83,6 +88,7 @@ private:
     // policy decides; true when the program is to end.
     bool runCheck(ConfigCheck check);
     void selectBitrate(qint16 code);
+    void trackSelectionChanged();
     void keepTabStopOnSelectedBitrate();
     void holdDesignSize();
     void focusWindowChanged(QWindow *window);
@@ -105,4 +111,5 @@ private:
 
     ActivationRule m_activation;
     bool m_ending = false;
+    bool m_deselecting = false; // the CD error window's "&Ok" clears the selection: no CD check for that
 };
