@@ -244,6 +244,12 @@ QString unfitNameReason(const QString &name)
     return {};
 }
 
+QString unfitNameMessage(const QString &name, const QString &path)
+{
+    const QString reason = unfitNameReason(name);
+    return reason.isEmpty() ? QString() : refusal(visibleText(name), visibleText(path), reason);
+}
+
 QString joinDos(const QString &folder, const QString &name)
 {
     if (folder.endsWith(u'\\'))

@@ -102,6 +102,9 @@ Result<QString> argumentText(QByteArrayView argument);
 // Why a host file name cannot stand in a DOS path (backslash, double quote,
 // control character), or an empty string when it can.
 QString unfitNameReason(const QString &name);
+// The refusal of such a name found in the path (a folder that holds it), in
+// the words every refusal of a name uses; empty when the name can stand.
+QString unfitNameMessage(const QString &name, const QString &path);
 
 // Joins a DOS folder and a name with one backslash, also when the folder
 // already ends in one (a drive root such as c:\).
