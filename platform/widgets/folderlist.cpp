@@ -21,7 +21,7 @@ constexpr int kIndent = 8;
 constexpr QSize kIconSize(16, 13);
 
 // The old desktop's folder icons: a yellow folder with a dark outline,
-// closed, or open with its flap folded forward.
+// closed, or open with its front folded down.
 QIcon folderIcon(bool open)
 {
     QPixmap pixmap(kIconSize);
@@ -30,20 +30,20 @@ QIcon folderIcon(bool open)
     painter.setPen(QColor(0, 0, 0));
     const QColor face(255, 255, 0);
     const QColor shade(128, 128, 0);
-    // The tab, then the back of the folder.
+    // The tab, then the back of the folder, then (open) its front.
     painter.setBrush(shade);
-    painter.drawRect(1, 1, 5, 2);
+    painter.drawRect(2, 0, 5, 2);
     painter.setBrush(open ? shade : face);
-    painter.drawRect(1, 2, 13, 9);
+    painter.drawRect(1, 2, 13, 10);
     if (open) {
-        QPainterPath flap;
-        flap.moveTo(1, 11);
-        flap.lineTo(4, 5);
-        flap.lineTo(15, 5);
-        flap.lineTo(13, 11);
-        flap.closeSubpath();
+        QPainterPath front;
+        front.moveTo(1, 12);
+        front.lineTo(4, 6);
+        front.lineTo(15, 6);
+        front.lineTo(13, 12);
+        front.closeSubpath();
         painter.setBrush(face);
-        painter.drawPath(flap);
+        painter.drawPath(front);
     }
     return QIcon(pixmap);
 }
@@ -152,7 +152,9 @@ void FolderList::showTree(const platform::FolderTree &tree)
         entry->setData(DosFolderRole, line.dosFolder);
         entry->setData(RefusalRole, line.refusal);
         entry->setData(DepthRole, line.depth);
-        entry->setData(Qt::AccessibleDescriptionRole, line.dosFolder);
+        // Screen readers are told where a line leads, as the eye sees it
+        // from the indentation, or why it cannot be opened.
+        entry->setData(Qt::AccessibleDescriptionRole, line.refusal.isEmpty() ? line.dosFolder : line.refusal);
     }
     m_folder = tree.folder;
     m_currentRow = tree.currentLine();

@@ -4,6 +4,7 @@
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void setFolder();
     void setDrive_data();
     void setDrive();
+    void readableByScreenReaders();
 
 private:
     void showList(FolderList &list);
@@ -239,6 +241,24 @@ void TestFolderList::setDrive()
     QVERIFY2(moved.ok(), qPrintable(moved.error()));
     QCOMPARE(list.folder(), folder);
     QCOMPARE(changed.count(), folder == QStringLiteral("c:\\cdda\\sub") ? 0 : 1);
+}
+
+void TestFolderList::readableByScreenReaders()
+{
+    FolderList list;
+    list.setAccessibleName(QStringLiteral("CDDA folder"));
+    showList(list);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&list);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("CDDA folder"));
+    QStringList heard;
+    for (int i = 0; i < accessible->childCount(); ++i)
+        heard.append(accessible->child(i)->text(QAccessible::Name));
+    QCOMPARE(heard, lineTexts(list));
+    // Where a line leads, which its indentation shows the eye, or why it
+    // cannot be opened.
+    QCOMPARE(accessible->child(4)->text(QAccessible::Description), QStringLiteral("c:\\cdda\\sub"));
+    QVERIFY(accessible->child(2)->text(QAccessible::Description).endsWith(QStringLiteral("it holds a double quote.")));
 }
 
 QTEST_MAIN(TestFolderList)
