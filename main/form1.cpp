@@ -267,8 +267,15 @@ void Form1::launchCdPlayer()
 
 void Form1::trackSelectionChanged()
 {
-    if (!m_deselecting)
+    if (m_deselecting || m_cdCheckDue)
+        return;
+    // Once the list has handled the click or key in full: one key press may
+    // change the selection twice, and the check runs once for it.
+    m_cdCheckDue = true;
+    QTimer::singleShot(0, this, [this] {
+        m_cdCheckDue = false;
         cdCheck();
+    });
 }
 
 void Form1::cdCheck()

@@ -112,4 +112,5 @@ private:
     ActivationRule m_activation;
     bool m_ending = false;
     bool m_deselecting = false; // the CD error window's "&Ok" clears the selection: no CD check for that
+    bool m_cdCheckDue = false;  // a CD check is queued for the latest change of the selection
 };

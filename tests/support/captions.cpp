@@ -46,7 +46,7 @@ Caption captionOf(QWidget *control)
     if (auto *label = qobject_cast<QLabel *>(control)) {
         const int margin = label->margin();
         return {label->text(), label->contentsRect().adjusted(margin + labelIndent(label), margin, -margin, -margin),
-                int(label->alignment())};
+                int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0)};
     }
     if (auto *group = qobject_cast<QGroupBox *>(control)) {
         QStyleOptionGroupBox option;
@@ -96,7 +96,8 @@ QString captionFault(QWidget *control, QWidget *client)
             .arg(layout.height())
             .arg(caption.room.width())
             .arg(caption.room.height());
-    const QRect ink = caption.text.contains(u'\n') ? layout : inkOf(metrics, caption.text, layout);
+    const bool manyLines = caption.text.contains(u'\n') || (caption.flags & Qt::TextWordWrap);
+    const QRect ink = manyLines ? layout : inkOf(metrics, caption.text, layout);
     if (!visiblePart(control, client).contains(ink))
         return QStringLiteral("%1 \"%2\" is partly hidden").arg(control->objectName(), caption.text);
     return {};
