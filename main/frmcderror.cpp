@@ -34,6 +34,7 @@ FrmCDerror::FrmCDerror(QWidget *parent)
                      designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setWordWrap(true);
+    m_messageLabel->setMargin(2); // the text keeps clear of the line round it
     setBorderedLabelLook(m_messageLabel, QColor(0, 0, 192), QColor(224, 224, 224));
 
     // Made first, so that it comes first in the focus order.
