@@ -3,6 +3,7 @@
 #include "main/cdcheck.h"
 
 #include "common/settingsfiles.h"
+#include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
 
@@ -54,15 +55,14 @@ private:
     void writeStartupFile(const QString &name, const QByteArray &content);
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_startup;
+    std::unique_ptr<StartupFolder> m_startup;
 };
 
 void TestCdCheck::init()
 {
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->isValid());
-    m_startup = std::make_unique<QTemporaryDir>();
-    settings::setStartupFolder(m_startup->path());
+    m_startup = std::make_unique<StartupFolder>();
 }
 
 void TestCdCheck::cleanup()
@@ -73,9 +73,7 @@ void TestCdCheck::cleanup()
 
 void TestCdCheck::writeStartupFile(const QString &name, const QByteArray &content)
 {
-    QFile file(m_startup->filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    QVERIFY(m_startup->write(name, content));
 }
 
 void TestCdCheck::trackPattern_data()

@@ -10,6 +10,7 @@
 #include "platform/widgets/twips.h"
 #include "tests/support/captions.h"
 #include "tests/support/latin1folder.h"
+#include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 
 #include <QAbstractButton>
@@ -82,7 +83,7 @@ private:
     void showAndActivate(Form1 &form);
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_startup;
+    std::unique_ptr<StartupFolder> m_startup;
     QStringList m_messages;
 };
 
@@ -114,8 +115,7 @@ void TestForm1::init()
 {
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->isValid());
-    m_startup = std::make_unique<QTemporaryDir>();
-    settings::setStartupFolder(m_startup->path());
+    m_startup = std::make_unique<StartupFolder>();
     m_messages.clear();
     messagebox::setHandler([this](const QString &, const QString &text) { m_messages.append(text); });
 }
@@ -129,15 +129,12 @@ void TestForm1::cleanup()
 
 void TestForm1::writeStartupFile(const QString &name, const QByteArray &content)
 {
-    QFile file(m_startup->filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    QVERIFY(m_startup->write(name, content));
 }
 
 QByteArray TestForm1::readStartupFile(const QString &name) const
 {
-    QFile file(m_startup->filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return m_startup->read(name);
 }
 
 void TestForm1::showAndActivate(Form1 &form)

@@ -9,6 +9,7 @@
 #include "platform/widgets/twips.h"
 #include "tests/support/captions.h"
 #include "tests/support/pixels.h"
+#include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
 
@@ -113,7 +114,7 @@ private:
     QString installRecordingCdda(const QString &folder);
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_startup;
+    std::unique_ptr<StartupFolder> m_startup;
     QStringList m_messages;
 };
 
@@ -121,8 +122,7 @@ void TestTrackList::init()
 {
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->isValid());
-    m_startup = std::make_unique<QTemporaryDir>();
-    settings::setStartupFolder(m_startup->path());
+    m_startup = std::make_unique<StartupFolder>();
     m_messages.clear();
     messagebox::setHandler([this](const QString &, const QString &text) { m_messages.append(text); });
 }
@@ -136,15 +136,12 @@ void TestTrackList::cleanup()
 
 void TestTrackList::writeStartupFile(const QString &name, const QByteArray &content)
 {
-    QFile file(m_startup->filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    QVERIFY(m_startup->write(name, content));
 }
 
 QByteArray TestTrackList::readStartupFile(const QString &name) const
 {
-    QFile file(m_startup->filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return m_startup->read(name);
 }
 
 QString TestTrackList::makeAudioImage()
