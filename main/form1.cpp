@@ -1,5 +1,6 @@
 #include "main/form1.h"
 
+#include "about/formabout.h"
 #include "common/config.h"
 #include "common/tempsettings.h"
 #include "common/widgets/messagebox.h"
@@ -90,6 +91,7 @@ Form1::Form1(QWidget *parent)
     connect(m_cdPlayerButton, &SSCommand::clicked, this, &Form1::launchCdPlayer);
     connect(m_trackInfoButton, &SSCommand::clicked, this, &Form1::trackInfo);
     connect(m_trackList, &QListWidget::itemSelectionChanged, this, &Form1::trackSelectionChanged);
+    connect(m_aboutAction, &QAction::triggered, this, [this] { showAboutWindow(this); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::focusWindowChanged);
 }
 

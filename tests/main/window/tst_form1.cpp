@@ -627,8 +627,16 @@ void TestForm1::accessKeys()
 
     auto *about = form.findChild<QAction *>(QStringLiteral("mnuabout"));
     QSignalSpy aboutTriggered(about, &QAction::triggered);
+    // It opens the About window, modally: hidden again as OK does.
+    QTimer hideAbout;
+    connect(&hideAbout, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->hide();
+    });
+    hideAbout.start(10);
     QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
     QTRY_COMPARE(aboutTriggered.count(), 1);
+    QVERIFY(form.findChild<QWidget *>(QStringLiteral("formAbout")));
 }
 
 void TestForm1::accessibleNames_data()
