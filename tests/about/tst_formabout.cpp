@@ -12,6 +12,7 @@
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/sscommand.h"
 #include "platform/widgets/twips.h"
+#include "tests/support/pixels.h"
 #include "tests/support/testhome.h"
 
 #include <QAccessible>
@@ -26,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void pageButtons_data();
     void pageButtons();
     void pagesAreReadOnly();
+    void drawsThePageOnDisplay_data();
+    void drawsThePageOnDisplay();
     void okKeepsStateCloseBoxStartsAnew();
     void focusOrderAndAccessKeys();
     void accessibleNames_data();
@@ -331,6 +335,39 @@ void TestFormAbout::pagesAreReadOnly()
     QVERIFY(bar->value() > 0);
     QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(text->textCursor().selectedText().size(), before.size());
+    about.hide();
+}
+
+void TestFormAbout::drawsThePageOnDisplay_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::newRow("page 1") << 1;
+    QTest::newRow("page 2") << 2;
+}
+
+void TestFormAbout::drawsThePageOnDisplay()
+{
+    // As drawn: the yellow caption on the button of the page on display
+    // only, and the page in blue on light grey.
+    QFETCH(int, shown);
+    FormAbout about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    about.showPage(shown);
+    const QImage image = about.grab().toImage();
+    const QColor yellow(255, 255, 0);
+    const QColor grey(128, 128, 128);
+    for (int number : {1, 2}) {
+        const QRect button = control(about, number == 1 ? "cmdp1" : "cmdp2")->geometry();
+        QCOMPARE(containsColour(image, button, yellow), number == shown);
+        QCOMPARE(containsColour(image, button, grey), true); // the other's caption, or the bevel's shadow
+    }
+    const QRect text = page(about, shown)->geometry().adjusted(4, 4, -30, -4);
+    QVERIFY(containsColour(image, text, QColor(224, 224, 224)));
+    QVERIFY(anyPixel(image, text, [](QColor c) { return c.blue() > 150 && c.red() < 80 && c.green() < 80; }));
+    // Its top line is the page's own header.
+    QPlainTextEdit *shownPage = page(about, shown);
+    QCOMPARE(shownPage->cursorForPosition(QPoint(4, 4)).block().text(), helptext::pageLines(shown).first());
     about.hide();
 }
 
