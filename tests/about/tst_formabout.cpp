@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTemporaryDir>
@@ -546,6 +547,7 @@ void TestFormAbout::mainWindowOpensItAndSweepsAfter()
     const QString wav = home.driveC() + QStringLiteral("/windows/temp/tmpfil1.wav");
 
     Form1 form;
+    const QSignalSpy ended(&form, &Form1::programEnded);
     QVERIFY(form.startCheck());
     form.show();
     form.activateWindow();
@@ -566,6 +568,7 @@ void TestFormAbout::mainWindowOpensItAndSweepsAfter()
     form.activateWindow(); // as the window manager does when the dialog goes
     QTRY_VERIFY(!QFile::exists(wav));
     QVERIFY(m_messages.isEmpty());
+    QCOMPARE(ended.count(), 0); // losing the focus to it is no end of the program
     QCOMPARE(aboutWindowOf(form) != nullptr, !closeBox);
 }
 
