@@ -12,6 +12,7 @@
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/sscommand.h"
 #include "platform/widgets/twips.h"
+#include "tests/support/latin1folder.h"
 #include "tests/support/pixels.h"
 #include "tests/support/testhome.h"
 
@@ -34,6 +35,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <unistd.h>
 
 class TestFormAbout : public QObject
 {
@@ -60,6 +63,7 @@ private Q_SLOTS:
     void accessibleNames_data();
     void accessibleNames();
     void makeFileInCurrentFolder();
+    void makeFileInFolderNotUtf8();
     void mainWindowOpensItAndSweepsAfter_data();
     void mainWindowOpensItAndSweepsAfter();
 
@@ -513,6 +517,29 @@ void TestFormAbout::makeFileInCurrentFolder()
     QTest::mouseClick(control(about, "Command2"), Qt::LeftButton);
     QCOMPARE(m_messages.last(), helptext::kFileAlreadyThere);
     about.hide();
+}
+
+void TestFormAbout::makeFileInFolderNotUtf8()
+{
+    // Decoded, the folder's name would name another folder: the window
+    // says so and writes nowhere.
+    QTemporaryDir dir;
+    const QByteArray folder = latin1folder::make(dir.path());
+    if (folder.isEmpty())
+        QSKIP("The file system takes no name that is not UTF-8 text.");
+    const auto removeFolder = qScopeGuard([&] { latin1folder::remove(folder); });
+    const QByteArray garbled = QFile::encodeName(QFile::decodeName(folder));
+    QVERIFY(QDir().mkdir(QFile::decodeName(garbled)));
+    const QByteArray back = latin1folder::currentFolder();
+    QVERIFY(::chdir(folder.constData()) == 0);
+    const auto restore = qScopeGuard([&] { QVERIFY(::chdir(back.constData()) == 0); });
+
+    FormAbout about;
+    about.makeFile();
+    QCOMPARE(m_messages, QStringList{QStringLiteral("The current folder %1/lat<E9> cannot be used: its name is not "
+                                                    "UTF-8 text.").arg(dir.path())});
+    QCOMPARE(latin1folder::readFile(folder + "/ripstatn.txt"), QByteArray());
+    QVERIFY(QDir(QFile::decodeName(garbled)).isEmpty());
 }
 
 void TestFormAbout::mainWindowOpensItAndSweepsAfter_data()
