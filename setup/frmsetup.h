@@ -1,0 +1,113 @@
+#pragma once
+
+#include "setup/setupstate.h"
+
+#include <QMainWindow>
+
+class DriveList;
+class FileList;
+class FolderList;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class SSPanel;
+class TabControl;
+
+// The setup window: on two tab pages the user walks drive and folder lists
+// to CDDA, L3ENC and the MP3 destination, picks the CD-ROM drive and driver
+// and sets the ripper's and encoder's options. It reads no file: every
+// control starts from its built-in default. OK checks and saves both
+// settings files and ends the program; Cancel, or closing the window, ends
+// it without writing.
+class FrmSetup : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit FrmSetup(QWidget *parent = nullptr);
+
+    // What the controls hold now.
+    SetupState state() const;
+
+    // OK: the checks, then both files; the program ends once they are
+    // written. A failed check or write shows its message, and the window
+    // stays as it was.
+    void save();
+    // Cancel: the program ends; nothing is written.
+    void cancel();
+
+    QAction *aboutAction() const { return m_aboutAction; }
+
+Q_SIGNALS:
+    // The program is to end now; main() leaves its event loop.
+    void programEnded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createBottomStrip(QWidget *client);
+    void createCddaPage(QWidget *page);
+    void createL3encPage(QWidget *page);
+    void useDesignStyle();
+    void setFocusOrder();
+    void connectChains();
+    void chainDrive(DriveList *drives, FolderList *folders);
+    void setDriverControlsEnabled(bool enabled);
+    void placeClientArea();
+    void holdDesignSize();
+    void showMessage(const QString &text);
+    void endProgram();
+
+    TabControl *m_tabs = nullptr;
+    SSPanel *m_bottomPanel = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_leftEmblem = nullptr;
+    QLabel *m_rightEmblem = nullptr;
+    QPushButton *m_okButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QAction *m_aboutAction = nullptr;
+
+    // Setup CDDA
+    SSPanel *m_cddaPanel = nullptr;
+    DriveList *m_cddaDrives = nullptr;
+    FolderList *m_cddaFolders = nullptr;
+    FileList *m_cddaFile = nullptr;
+    SSPanel *m_cdDrivePanel = nullptr;
+    DriveList *m_cdDrives = nullptr;
+    QGroupBox *m_driverFrame = nullptr;
+    QRadioButton *m_scsiButton = nullptr;
+    QRadioButton *m_ideButton = nullptr;
+    QRadioButton *m_atapiButton = nullptr;
+    QGroupBox *m_tempFrame = nullptr;
+    QLineEdit *m_tempFolderBox = nullptr;
+    QCheckBox *m_skipCdBox = nullptr;
+    QCheckBox *m_jitterBox = nullptr;
+    QGroupBox *m_deviceFrame = nullptr;
+    QRadioButton *m_defaultDeviceButton = nullptr;
+    QRadioButton *m_setDeviceButton = nullptr;
+    QLineEdit *m_deviceBox = nullptr;
+
+    // Setup L3ENC
+    SSPanel *m_l3encPanel = nullptr;
+    DriveList *m_l3encDrives = nullptr;
+    FolderList *m_l3encFolders = nullptr;
+    FileList *m_l3encFile = nullptr;
+    SSPanel *m_mp3Panel = nullptr;
+    DriveList *m_mp3Drives = nullptr;
+    FolderList *m_mp3Folders = nullptr;
+    QCheckBox *m_highQualityBox = nullptr;
+    QCheckBox *m_crcBox = nullptr;
+    QGroupBox *m_mixFrame = nullptr;
+    QRadioButton *m_stereoButton = nullptr;
+    QRadioButton *m_monoButton = nullptr;
+
+    bool m_ending = false;
+};

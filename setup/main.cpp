@@ -1,0 +1,29 @@
+#include "setup/frmsetup.h"
+#include "setup/savesettings.h"
+
+#include "common/settingsfiles.h"
+#include "common/widgets/messagebox.h"
+#include "platform/home.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // The settings files are written into the folder the program was
+    // started in.
+    settings::rememberStartupFolder();
+
+    QApplication app(argc, argv);
+    messagebox::setProgramTitle(kSetupProgramTitle);
+    if (const auto home = platform::ensureHome(); !home)
+        messagebox::show(home.error());
+
+    FrmSetup form;
+    QObject::connect(&form, &FrmSetup::programEnded, &app, [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->hide();
+        QCoreApplication::exit(0);
+    });
+    form.show();
+    return app.exec();
+}
