@@ -103,7 +103,7 @@ QStringList wrappedLines(const QFontMetrics &metrics, const QString &caption, in
 
 // The substitute face is set a little narrower, step by step, where a
 // caption drawn for the old face would not fit its control at the design
-// size: on `lines` lines, none wider than its room.
+// size: on `lines` lines, inside the room beside the mark.
 void fitCaption(QAbstractButton *button, const QString &caption, int lines = 1)
 {
     constexpr int kNarrowest = 76; // percent of the face's normal width
@@ -114,12 +114,11 @@ void fitCaption(QAbstractButton *button, const QString &caption, int lines = 1)
         const QFontMetrics metrics(font);
         const QRect room = captionRoom(button);
         const QStringList wrapped = wrappedLines(metrics, caption, room.width());
+        const QString text = wrapped.join(u'\n');
         const bool fits = wrapped.size() <= lines
-                          && std::all_of(wrapped.begin(), wrapped.end(), [&](const QString &line) {
-                                 return metrics.horizontalAdvance(line) <= room.width();
-                             });
+                          && room.contains(metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignVCenter, text));
         if (fits || stretch <= kNarrowest) {
-            button->setText(wrapped.join(u'\n'));
+            button->setText(text);
             return;
         }
     }

@@ -1,0 +1,599 @@
+// The setup window: what OK writes from the controls, the checks it makes
+// first, the chains of drive, folder and file lists, the enabling of the
+// device options, Cancel and the close box, a save that cannot be written,
+// and the layout, faces, focus order and access keys.
+#include "setup/frmsetup.h"
+#include "setup/savesettings.h"
+#include "setup/tabcontrol.h"
+
+#include "common/settingsfiles.h"
+#include "common/widgets/messagebox.h"
+#include "platform/dospath.h"
+#include "platform/widgets/designfont.h"
+#include "platform/widgets/drivelist.h"
+#include "platform/widgets/filelist.h"
+#include "platform/widgets/folderlist.h"
+#include "platform/widgets/twips.h"
+#include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
+#include "tools/mkcdimage/cdimage.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kDefaultOptions = "0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n";
+const QByteArray kDefaultTempSettings = "\"c:\\windows\\temp\"\r\n0\r\n";
+
+QByteArray quoted(const QString &text)
+{
+    return '"' + text.toUtf8() + "\"\r\n";
+}
+
+} // namespace
+
+class TestFrmSetup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void defaultsSaved();
+    void checksInOrderWriteNothing();
+    void skippedCdCheckSavesAnyDrive();
+    void toolInDriveRootAndEmptyTempFolder();
+    void deviceNumberFollowsTheSelectedOption_data();
+    void deviceNumberFollowsTheSelectedOption();
+    void refusedTextWritesNothing();
+    void chains();
+    void unreadableDriveKeepsTheFolder();
+    void driverOptionsEnableDeviceControls();
+    void cancelAndCloseWriteNothing_data();
+    void cancelAndCloseWriteNothing();
+    void unwritableSaveKeepsTheWindow_data();
+    void unwritableSaveKeepsTheWindow();
+    void pagesAndMenu();
+    void sizeRule();
+    void captionsFit();
+    void focusOrderAndAccessKeys();
+
+private:
+    template <typename T>
+    T *control(FrmSetup &form, const char *name)
+    {
+        T *found = form.findChild<T *>(QLatin1String(name));
+        if (!found)
+            qWarning("no control %s", name);
+        return found;
+    }
+    // Opens the tool folders in the CDDA and L3ENC chains and selects the
+    // disc's drive as the CD-ROM drive.
+    void locateTools(FrmSetup &form);
+    QByteArray startupFile(const QString &name) const;
+    void writeStartupFile(const QString &name, const QByteArray &content) const;
+    QString startupDos() const;
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_startup;
+    QString m_previousFolder;
+    QStringList m_messages;
+    QStringList m_titles;
+};
+
+void TestFrmSetup::init()
+{
+    m_home = std::make_unique<TestHome>();
+    QVERIFY(m_home->isValid());
+    m_home->writeFile(QStringLiteral("cdda/cdda.exe"));
+    m_home->writeFile(QStringLiteral("l3enc/L3ENC.EXE")); // case as DOS never cared for it
+    m_home->writeFile(QStringLiteral("mp3/keep.txt"));
+    cdimage::ImageSpec disc;
+    disc.tracks = {{cdimage::TrackKind::Audio, 75}, {cdimage::TrackKind::Audio, 75}};
+    const QString cue = m_home->path() + QStringLiteral("/disc.cue");
+    QVERIFY(cdimage::writeImage(cue, disc));
+    m_home->setDrive(u'd', cue);
+
+    // The program is started in the folder of its settings files; the lists
+    // start there too.
+    m_startup = std::make_unique<QTemporaryDir>();
+    settings::setStartupFolder(m_startup->path());
+    m_previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_startup->path()));
+
+    m_messages.clear();
+    m_titles.clear();
+    messagebox::setProgramTitle(kSetupProgramTitle);
+    messagebox::setHandler([this](const QString &title, const QString &text) {
+        m_titles.append(title);
+        m_messages.append(text);
+    });
+}
+
+void TestFrmSetup::cleanup()
+{
+    messagebox::setHandler({});
+    QDir::setCurrent(m_previousFolder);
+    m_startup.reset();
+    m_home.reset();
+}
+
+QByteArray TestFrmSetup::startupFile(const QString &name) const
+{
+    QFile file(m_startup->filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+void TestFrmSetup::writeStartupFile(const QString &name, const QByteArray &content) const
+{
+    QFile file(m_startup->filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QString TestFrmSetup::startupDos() const
+{
+    return platform::toDosPath(m_startup->path()).value();
+}
+
+void TestFrmSetup::locateTools(FrmSetup &form)
+{
+    QVERIFY(control<FolderList>(form, "Dircdda")->setFolder(QStringLiteral("c:\\cdda")));
+    QVERIFY(control<FolderList>(form, "Dirl3enc")->setFolder(QStringLiteral("C:\\L3ENC")));
+    control<DriveList>(form, "Drivecd")->setDrive(u'd');
+}
+
+void TestFrmSetup::defaultsSaved()
+{
+    FrmSetup form;
+    QSignalSpy ended(&form, &FrmSetup::programEnded);
+    locateTools(form);
+    const QString drive = control<DriveList>(form, "Drivecd")->driveText();
+    QVERIFY2(drive.startsWith(QStringLiteral("d:")), qPrintable(drive));
+    control<QAbstractButton>(form, "cmdok")->click();
+
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(startupFile(settings::kConfigFileName),
+             quoted(QStringLiteral("c:\\cdda")) + quoted(QStringLiteral("c:\\l3enc")) + quoted(startupDos())
+                 + quoted(drive) + kDefaultOptions);
+    QCOMPARE(startupFile(settings::kTempSettingsFileName), kDefaultTempSettings);
+}
+
+void TestFrmSetup::checksInOrderWriteNothing()
+{
+    // One message per press, the first check that fails, and nothing written.
+    FrmSetup form;
+    QSignalSpy ended(&form, &FrmSetup::programEnded);
+    auto *ok = control<QAbstractButton>(form, "cmdok");
+    ok->click();
+    QVERIFY(control<FolderList>(form, "Dircdda")->setFolder(QStringLiteral("c:\\cdda")));
+    ok->click();
+    QVERIFY(control<FolderList>(form, "Dirl3enc")->setFolder(QStringLiteral("c:\\l3enc")));
+    ok->click(); // the CD-ROM drive list still on the start-up folder's drive, which holds no tracks
+    const QStringList expected = {kLocateCdda, kLocateL3enc, kChooseMusicCd};
+    QCOMPARE(m_messages, expected);
+    QCOMPARE(m_titles, QStringList(3, kSetupProgramTitle));
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(QDir(m_startup->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    // The window is as it was: the page in front stays in front.
+    QCOMPARE(control<TabControl>(form, "SSTab1")->currentIndex(), 1);
+}
+
+void TestFrmSetup::skippedCdCheckSavesAnyDrive()
+{
+    FrmSetup form;
+    QSignalSpy ended(&form, &FrmSetup::programEnded);
+    locateTools(form);
+    control<DriveList>(form, "Drivecd")->setDrive(u'c');
+    control<QCheckBox>(form, "skipCD")->setChecked(true);
+    control<QAbstractButton>(form, "cmdok")->click();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(startupFile(settings::kConfigFileName).contains("\r\n\"c:\"\r\n0\r\n"));
+    QCOMPARE(startupFile(settings::kTempSettingsFileName), QByteArray("\"c:\\windows\\temp\"\r\n1\r\n"));
+}
+
+void TestFrmSetup::toolInDriveRootAndEmptyTempFolder()
+{
+    m_home->writeFile(QStringLiteral("cdda.exe"));
+    FrmSetup form;
+    locateTools(form);
+    QVERIFY(control<FolderList>(form, "Dircdda")->setFolder(QStringLiteral("c:\\")));
+    QCOMPARE(control<FolderList>(form, "Dircdda")->folder(), QStringLiteral("c:\\"));
+    QCOMPARE(control<FileList>(form, "Filecdda")->count(), 1);
+    control<QLineEdit>(form, "txttemp")->clear();
+    control<QAbstractButton>(form, "cmdok")->click();
+    QCOMPARE(m_messages, QStringList());
+    QVERIFY(startupFile(settings::kConfigFileName).startsWith("\"c:\\\"\r\n\"c:\\l3enc\"\r\n"));
+    QCOMPARE(startupFile(settings::kTempSettingsFileName), QByteArray("\"\"\r\n0\r\n"));
+}
+
+void TestFrmSetup::deviceNumberFollowsTheSelectedOption_data()
+{
+    QTest::addColumn<QString>("device");  // the device option chosen
+    QTest::addColumn<QString>("driver");  // then the driver
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("line13");
+    QTest::newRow("Device #: with blanks") << "cdnumset" << "scsi" << " 4 " << QByteArray("4\r\n");
+    QTest::newRow("Device #: a fraction") << "cdnumset" << "scsi" << "2.5" << QByteArray("2.5\r\n");
+    QTest::newRow("Device #: letters") << "cdnumset" << "scsi" << "abc" << QByteArray("0\r\n");
+    QTest::newRow("Device #:, then ATAPI") << "cdnumset" << "atapi" << "3" << QByteArray("3\r\n");
+    QTest::newRow("Default, then IDE") << "cdnumdef" << "mscdex" << "3" << QByteArray("0\r\n");
+}
+
+void TestFrmSetup::deviceNumberFollowsTheSelectedOption()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, driver);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, line13);
+    FrmSetup form;
+    locateTools(form);
+    control<QRadioButton>(form, "cdnumset")->setChecked(true);
+    control<QLineEdit>(form, "cdnumtxt")->setText(typed);
+    form.findChild<QRadioButton *>(device)->setChecked(true);
+    form.findChild<QRadioButton *>(driver)->setChecked(true);
+    control<QAbstractButton>(form, "cmdok")->click();
+    QCOMPARE(m_messages, QStringList());
+    const QList<QByteArray> lines = startupFile(settings::kConfigFileName).split('\n');
+    QCOMPARE(lines.size(), 14);
+    QCOMPARE(lines.at(12) + '\n', line13);
+    const QByteArray code = driver == "atapi" ? "2\r" : driver == "mscdex" ? "1\r" : "0\r";
+    QCOMPARE(lines.at(9), code);
+}
+
+void TestFrmSetup::refusedTextWritesNothing()
+{
+    writeStartupFile(settings::kConfigFileName, "earlier");
+    FrmSetup form;
+    QSignalSpy ended(&form, &FrmSetup::programEnded);
+    locateTools(form);
+    control<QLineEdit>(form, "txttemp")->setText(QStringLiteral("c:\\my \"temp\""));
+    control<QAbstractButton>(form, "cmdok")->click();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.at(0).startsWith(QStringLiteral("The temporary folder c:\\my \"temp\" cannot be saved")),
+             qPrintable(m_messages.at(0)));
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(startupFile(settings::kConfigFileName), QByteArray("earlier"));
+    QCOMPARE(startupFile(settings::kTempSettingsFileName), QByteArray("(none)"));
+}
+
+void TestFrmSetup::chains()
+{
+    m_home->writeFile(QStringLiteral("cdda/sub/readme.txt"));
+    FrmSetup form;
+    auto *cddaFolders = control<FolderList>(form, "Dircdda");
+    auto *cddaFile = control<FileList>(form, "Filecdda");
+    auto *l3encFolders = control<FolderList>(form, "Dirl3enc");
+    auto *l3encFile = control<FileList>(form, "Filel3enc");
+    auto *mp3Folders = control<FolderList>(form, "Dirmp3");
+
+    // All lists start on the start-up folder and its drive.
+    for (const char *name : {"Dircdda", "Dirl3enc", "Dirmp3"})
+        QCOMPARE(control<FolderList>(form, name)->folder(), startupDos());
+    for (const char *name : {"Drivecdda", "Drivel3enc", "Drivemp3", "Drivecd"})
+        QCOMPARE(control<DriveList>(form, name)->drive(), startupDos().at(0));
+    QCOMPARE(cddaFile->count(), 0);
+
+    // Opening the tool's folder shows it at once; a folder inside it empties the list again.
+    QVERIFY(cddaFolders->setFolder(QStringLiteral("c:\\cdda")));
+    QCOMPARE(cddaFile->count(), 1);
+    QCOMPARE(cddaFile->item(0)->text(), QStringLiteral("cdda.exe"));
+    QVERIFY(cddaFolders->setFolder(QStringLiteral("c:\\cdda\\sub")));
+    QCOMPARE(cddaFile->count(), 0);
+
+    // Another drive moves the folder list to its current folder and
+    // refreshes the file list in the same step.
+    m_home->writeFile(QStringLiteral("l3enc.exe"));
+    control<DriveList>(form, "Drivel3enc")->setDrive(u'c');
+    QCOMPARE(l3encFolders->folder(), QStringLiteral("c:\\"));
+    QCOMPARE(l3encFile->count(), 1);
+
+    // The MP3 chain ends at its folder list; the CD-ROM drive moves nothing.
+    control<DriveList>(form, "Drivemp3")->setDrive(u'c');
+    QCOMPARE(mp3Folders->folder(), QStringLiteral("c:\\"));
+    control<DriveList>(form, "Drivecd")->setDrive(u'd');
+    QCOMPARE(cddaFolders->folder(), QStringLiteral("c:\\cdda\\sub"));
+    QCOMPARE(l3encFolders->folder(), QStringLiteral("c:\\"));
+    QCOMPARE(mp3Folders->folder(), QStringLiteral("c:\\"));
+    QCOMPARE(m_messages, QStringList());
+
+    // Bringing the other page forward and back changes no entry.
+    const SetupState before = form.state();
+    auto *tabs = control<TabControl>(form, "SSTab1");
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(1);
+    const SetupState after = form.state();
+    QCOMPARE(after.cddaFolder, before.cddaFolder);
+    QCOMPARE(after.l3encFolder, before.l3encFolder);
+    QCOMPARE(after.mp3Folder, before.mp3Folder);
+    QCOMPARE(after.cdDriveText, before.cdDriveText);
+}
+
+void TestFrmSetup::unreadableDriveKeepsTheFolder()
+{
+    // An empty CD-ROM drive: an image whose data file is gone.
+    cdimage::ImageSpec disc;
+    disc.tracks = {{cdimage::TrackKind::Audio, 75}};
+    const QString cue = m_home->path() + QStringLiteral("/empty.cue");
+    QVERIFY(cdimage::writeImage(cue, disc));
+    QVERIFY(QFile::remove(cdimage::binPathFor(cue)));
+    m_home->setDrive(u'e', cue);
+    FrmSetup form;
+    auto *drives = control<DriveList>(form, "Drivecdda");
+    auto *folders = control<FolderList>(form, "Dircdda");
+    QVERIFY(folders->setFolder(QStringLiteral("c:\\cdda")));
+    drives->setDrive(u'e');
+    QCOMPARE(drives->drive(), QChar(u'c'));
+    QCOMPARE(folders->folder(), QStringLiteral("c:\\cdda"));
+    QCOMPARE(control<FileList>(form, "Filecdda")->count(), 1);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.at(0).contains(QStringLiteral("e:")), qPrintable(m_messages.at(0)));
+}
+
+void TestFrmSetup::driverOptionsEnableDeviceControls()
+{
+    FrmSetup form;
+    QWidget *frame = control<QGroupBox>(form, "Frame3");
+    auto *set = control<QRadioButton>(form, "cdnumset");
+    auto *byDefault = control<QRadioButton>(form, "cdnumdef");
+    auto *box = control<QLineEdit>(form, "cdnumtxt");
+    const auto enabled = [&] {
+        return QList<bool>{frame->isEnabled(), set->isEnabled(), byDefault->isEnabled(), box->isEnabled()};
+    };
+    const QList<bool> all(4, true);
+    const QList<bool> none(4, false);
+    QCOMPARE(enabled(), (QList<bool>{true, true, true, false}));
+    QVERIFY(control<QRadioButton>(form, "scsi")->isChecked());
+    QVERIFY(byDefault->isChecked());
+    QCOMPARE(box->text(), QStringLiteral("0"));
+
+    // Device #: 3, then ATAPI greys out all four; SCSI again enables them
+    // as they were.
+    set->setChecked(true);
+    QVERIFY(box->isEnabled());
+    box->setText(QStringLiteral("3"));
+    control<QRadioButton>(form, "atapi")->setChecked(true);
+    QCOMPARE(enabled(), none);
+    control<QRadioButton>(form, "scsi")->setChecked(true);
+    QCOMPARE(enabled(), all);
+    QVERIFY(set->isChecked());
+    QCOMPARE(box->text(), QStringLiteral("3"));
+
+    // Default, IDE and back to SCSI: the box is enabled too, whatever is
+    // selected; Device # and Default again disable it, keeping its text.
+    byDefault->setChecked(true);
+    QVERIFY(!box->isEnabled());
+    control<QRadioButton>(form, "mscdex")->setChecked(true);
+    QCOMPARE(enabled(), none);
+    control<QRadioButton>(form, "scsi")->setChecked(true);
+    QCOMPARE(enabled(), all);
+    QVERIFY(byDefault->isChecked());
+    set->setChecked(true);
+    byDefault->setChecked(true);
+    QCOMPARE(enabled(), (QList<bool>{true, true, true, false}));
+    QCOMPARE(box->text(), QStringLiteral("3"));
+}
+
+void TestFrmSetup::cancelAndCloseWriteNothing_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestFrmSetup::cancelAndCloseWriteNothing()
+{
+    QFETCH(bool, closeBox);
+    const QByteArray earlierConfig = "\"c:\\old\"\r\n";
+    writeStartupFile(settings::kConfigFileName, earlierConfig);
+    writeStartupFile(settings::kTempSettingsFileName, kDefaultTempSettings);
+    FrmSetup form;
+    QSignalSpy ended(&form, &FrmSetup::programEnded);
+    locateTools(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (closeBox)
+        QVERIFY(form.close());
+    else
+        control<QAbstractButton>(form, "cmdcancel")->click();
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(startupFile(settings::kConfigFileName), earlierConfig);
+    QCOMPARE(startupFile(settings::kTempSettingsFileName), kDefaultTempSettings);
+    QCOMPARE(QDir(m_startup->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
+void TestFrmSetup::unwritableSaveKeepsTheWindow_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder"); // else a full disk (a file-size limit)
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only working folder") << true << "Permission denied";
+    QTest::newRow("full disk") << false << "File too large";
+}
+
+void TestFrmSetup::unwritableSaveKeepsTheWindow()
+{
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, reason);
+    const QByteArray earlierConfig = "\"c:\\old\"\r\n" + QByteArray(200, 'x');
+    writeStartupFile(settings::kConfigFileName, earlierConfig);
+    writeStartupFile(settings::kTempSettingsFileName, kDefaultTempSettings);
+    FrmSetup form;
+    QSignalSpy ended(&form, &FrmSetup::programEnded);
+    locateTools(form);
+    if (readOnlyFolder) {
+        const writefaults::UnwritableFolder locked(m_startup->path());
+        QVERIFY(locked.isValid());
+        // The save runs on a thread that file modes hold (root's overrides
+        // given up); this thread waits meanwhile, so nothing else touches
+        // the window.
+        QString why;
+        if (!writefaults::runHeldByModes([&form] { form.save(); }, &why))
+            QSKIP(qPrintable(why));
+    } else {
+        const writefaults::FileSizeLimit limit(64);
+        QVERIFY(limit.isValid());
+        form.save();
+    }
+    QCOMPARE(m_messages.size(), 1);
+    const QString message = m_messages.at(0);
+    QVERIFY2(message.contains(m_startup->filePath(settings::kConfigFileName)), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(startupFile(settings::kConfigFileName), earlierConfig);
+    QCOMPARE(startupFile(settings::kTempSettingsFileName), kDefaultTempSettings);
+    QCOMPARE(QDir(m_startup->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
+void TestFrmSetup::pagesAndMenu()
+{
+    FrmSetup form;
+    QCOMPARE(form.objectName(), QStringLiteral("frmSetup"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Setup Ripstation"));
+    QVERIFY(!form.windowIcon().isNull());
+    auto *tabs = control<TabControl>(form, "SSTab1");
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabBar()->tabText(0), QStringLiteral("Setup CDDA"));
+    QCOMPARE(tabs->tabBar()->tabText(1), QStringLiteral("Setup L3ENC"));
+    QCOMPARE(tabs->currentIndex(), 1); // "Setup L3ENC" in front
+    QCOMPARE(tabs->font().family(), designFont(kDecorativeDisplayFace, 12).family());
+    QCOMPARE(tabs->font().pixelSize(), designFont(kDecorativeDisplayFace, 12).pixelSize());
+    QVERIFY(!control<QWidget>(form, "Drivecdda")->isVisibleTo(&form));
+    QVERIFY(control<QWidget>(form, "Drivel3enc")->isVisibleTo(&form));
+    const QList<QAction *> menu = form.menuBar()->actions();
+    QCOMPARE(menu.size(), 1);
+    QCOMPARE(menu.at(0)->objectName(), QStringLiteral("mnuabout"));
+    QCOMPARE(menu.at(0)->text(), QStringLiteral("&About..."));
+
+    // The bottom strip: the title in navy on a light grey, the emblem twice.
+    auto *title = control<QLabel>(form, "Label4");
+    QCOMPARE(title->text(), QStringLiteral("Setup"));
+    QVERIFY(title->font().italic());
+    QCOMPARE(title->font().pixelSize(), twips::pointsToPixels(24));
+    for (const char *picture : {"Picture1", "Picture2"})
+        QVERIFY(!control<QLabel>(form, picture)->pixmap().isNull());
+    const QImage strip = control<QWidget>(form, "SSPanel1")->grab().toImage();
+    QCOMPARE(strip.pixelColor(strip.width() / 2, strip.height() / 2), QColor(192, 192, 192));
+    const QImage blue = control<QWidget>(form, "Filecdda")->grab().toImage();
+    QCOMPARE(blue.pixelColor(blue.width() / 2, blue.height() / 2), QColor(192, 192, 192));
+    QCOMPARE(control<QWidget>(form, "Filecdda")->palette().color(QPalette::Text), QColor(0, 0, 255));
+}
+
+void TestFrmSetup::sizeRule()
+{
+    FrmSetup form;
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize client = twips::size(6495, 4305);
+    QCOMPARE(form.centralWidget()->size(), client);
+    const QSize whole(client.width(), client.height() + form.menuBar()->height());
+    QCOMPARE(form.size(), whole);
+    QCOMPARE(form.centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(twips::toPixels(1275), twips::toPixels(2640)));
+    form.windowHandle()->resize(whole + QSize(100, 60));
+    QTRY_COMPARE(form.size(), whole);
+    form.setWindowState(Qt::WindowMaximized);
+    QTRY_COMPARE(form.windowState(), Qt::WindowNoState);
+    QCOMPARE(form.size(), whole);
+}
+
+void TestFrmSetup::captionsFit()
+{
+    // Every option button's and check box's caption fits beside its mark,
+    // on the lines the design gives it (two for the skip box).
+    FrmSetup form;
+    QStringList checked;
+    for (QAbstractButton *button : form.findChildren<QAbstractButton *>()) {
+        if (!qobject_cast<QRadioButton *>(button) && !qobject_cast<QCheckBox *>(button))
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<QRadioButton *>(button);
+        const QRect room = button->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        const QRect needed = button->fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::AlignVCenter, button->text());
+        QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
+                                                       .arg(button->objectName(), button->text())
+                                                       .arg(needed.width()).arg(needed.height())
+                                                       .arg(room.width()).arg(room.height())));
+        checked.append(button->objectName());
+    }
+    QCOMPARE(checked.size(), 11);
+    QCOMPARE(control<QCheckBox>(form, "skipCD")->text().count(u'\n'), 1);
+    QCOMPARE(control<QCheckBox>(form, "skipCD")->accessibleName(), QStringLiteral("Skip Ripstation CD checking"));
+    // The push buttons and the title label: the ink of the caption inside
+    // the border (the title's face stands taller than its letters).
+    for (const char *name : {"cmdok", "cmdcancel", "Label4"}) {
+        QWidget *widget = control<QWidget>(form, name);
+        const QString text = widget->property("text").toString().remove(u'&');
+        const QRect ink = widget->fontMetrics().tightBoundingRect(text);
+        QVERIFY2(ink.width() + 6 <= widget->width() && ink.height() + 4 <= widget->height(),
+                 qPrintable(QStringLiteral("%1 inks %2 x %3").arg(QLatin1String(name)).arg(ink.width())
+                                .arg(ink.height())));
+    }
+}
+
+void TestFrmSetup::focusOrderAndAccessKeys()
+{
+    FrmSetup form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QStringList order;
+    QWidget *start = QApplication::focusWidget();
+    for (int i = 0; i < 14; ++i) {
+        order.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == start)
+            break;
+    }
+    QCOMPARE(order, (QStringList{"Drivel3enc", "Dirl3enc", "Filel3enc", "Drivemp3", "Dirmp3", "highquality",
+                                 "crccheck", "stereo", "cmdok", "cmdcancel", "tabs"}));
+
+    // Every control that takes the focus is named to screen readers.
+    for (QWidget *widget : form.centralWidget()->findChildren<QWidget *>()) {
+        // A drop-down list's popup is a window of its own, named by its list.
+        if (!(widget->focusPolicy() & Qt::ClickFocus) || qobject_cast<QTabBar *>(widget) || widget->window() != &form)
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
+                 qPrintable(widget->objectName() + u' ' + QLatin1String(widget->metaObject()->className()) + u' ' + widget->parentWidget()->objectName()));
+    }
+
+    // Alt+A is the About menu, Alt+O is OK, Alt+C is Cancel.
+    QSignalSpy about(form.aboutAction(), &QAction::triggered);
+    QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(about.count(), 1);
+    QSignalSpy ended(&form, &FrmSetup::programEnded);
+    QTest::keyClick(&form, Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(m_messages, QStringList{kLocateCdda});
+    QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(ended.count(), 1);
+}
+
+QTEST_MAIN(TestFrmSetup)
+#include "tst_frmsetup.moc"
