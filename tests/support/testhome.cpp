@@ -36,6 +36,10 @@ QString TestHome::writeFile(const QString &relativePath, const QByteArray &conte
 {
     const QString host = driveC() + u'/' + relativePath;
     QDir().mkpath(QFileInfo(host).absolutePath());
+    // The tool links of drive_c point at the built tools: a file written in
+    // their place replaces the link, never the tool behind it.
+    if (QFileInfo(host).isSymLink())
+        QFile::remove(host);
     QFile file(host);
     if (file.open(QIODevice::WriteOnly))
         file.write(content);

@@ -25,7 +25,7 @@ public:
     void removeDrive(QChar letter) const;
 
     // Writes a file under drive_c (path relative to it, '/' separated),
-    // creating its folders.
+    // creating its folders; a link in its place is replaced, not written through.
     QString writeFile(const QString &relativePath, const QByteArray &content = {}) const;
 
 private:
