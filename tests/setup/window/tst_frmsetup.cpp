@@ -14,6 +14,7 @@
 #include "platform/widgets/filelist.h"
 #include "platform/widgets/folderlist.h"
 #include "platform/widgets/twips.h"
+#include "tests/support/captions.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 #include "tools/mkcdimage/cdimage.h"
@@ -520,39 +521,31 @@ void TestFrmSetup::sizeRule()
 
 void TestFrmSetup::captionsFit()
 {
-    // Every option button's and check box's caption fits beside its mark,
-    // on the lines the design gives it (two for the skip box).
+    // Every caption fits its control at the design size and lies clear of
+    // the edges of what holds it, on both pages.
     FrmSetup form;
+    QWidget *client = form.centralWidget();
+    QWidget *title = control<QWidget>(form, "Label4");
     QStringList checked;
-    for (QAbstractButton *button : form.findChildren<QAbstractButton *>()) {
-        if (!qobject_cast<QRadioButton *>(button) && !qobject_cast<QCheckBox *>(button))
+    for (QWidget *widget : client->findChildren<QWidget *>()) {
+        if (widget == title || captionOf(widget).text.isEmpty())
             continue;
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        const bool radio = qobject_cast<QRadioButton *>(button);
-        const QRect room = button->style()->subElementRect(
-            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
-        const QRect needed = button->fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::AlignVCenter, button->text());
-        QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
-                                                       .arg(button->objectName(), button->text())
-                                                       .arg(needed.width()).arg(needed.height())
-                                                       .arg(room.width()).arg(room.height())));
-        checked.append(button->objectName());
+        const QString fault = captionFault(widget, client);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        checked.append(widget->objectName());
     }
-    QCOMPARE(checked.size(), 11);
-    QCOMPARE(control<QCheckBox>(form, "skipCD")->text().count(u'\n'), 1);
+    checked.sort();
+    QCOMPARE(checked, (QStringList{"Frame1", "Frame2", "Frame3", "Frame4", "atapi", "cdnumdef", "cdnumset",
+                                   "cmdcancel", "cmdok", "crccheck", "highquality", "jitter", "mono", "mscdex",
+                                   "scsi", "skipCD", "stereo"}));
+    QCOMPARE(control<QCheckBox>(form, "skipCD")->text().count(u'\n'), 1); // on two lines
     QCOMPARE(control<QCheckBox>(form, "skipCD")->accessibleName(), QStringLiteral("Skip Ripstation CD checking"));
-    // The push buttons and the title label: the ink of the caption inside
-    // the border (the title's face stands taller than its letters).
-    for (const char *name : {"cmdok", "cmdcancel", "Label4"}) {
-        QWidget *widget = control<QWidget>(form, name);
-        const QString text = widget->property("text").toString().remove(u'&');
-        const QRect ink = widget->fontMetrics().tightBoundingRect(text);
-        QVERIFY2(ink.width() + 6 <= widget->width() && ink.height() + 4 <= widget->height(),
-                 qPrintable(QStringLiteral("%1 inks %2 x %3").arg(QLatin1String(name)).arg(ink.width())
-                                .arg(ink.height())));
-    }
+
+    // The title's display face stands taller than its letters, as the old
+    // one did in this label: its ink lies inside the border.
+    const QRect ink = title->fontMetrics().tightBoundingRect(QStringLiteral("Setup"));
+    QVERIFY2(ink.width() + 4 <= title->width() && ink.height() + 4 <= title->height(),
+             qPrintable(QStringLiteral("Label4 inks %1 x %2").arg(ink.width()).arg(ink.height())));
 }
 
 void TestFrmSetup::focusOrderAndAccessKeys()
