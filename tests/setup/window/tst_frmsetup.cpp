@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void refusedTextWritesNothing();
     void chains();
     void unreadableDriveKeepsTheFolder();
+    void unfitFolderNameIsNotOpened();
     void driverOptionsEnableDeviceControls();
     void cancelAndCloseWriteNothing_data();
     void cancelAndCloseWriteNothing();
@@ -351,6 +353,29 @@ void TestFrmSetup::unreadableDriveKeepsTheFolder()
     QCOMPARE(control<FileList>(form, "Filecdda")->count(), 1);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.at(0).contains(QStringLiteral("e:")), qPrintable(m_messages.at(0)));
+}
+
+void TestFrmSetup::unfitFolderNameIsNotOpened()
+{
+    // A folder whose name no settings line can hold: opening it is refused
+    // with the list's reason, and the chain stays where it was.
+    m_home->writeFile(QStringLiteral("cdda/my \"tools\"/cdda.exe"));
+    FrmSetup form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    control<TabControl>(form, "SSTab1")->setCurrentIndex(0);
+    auto *folders = control<FolderList>(form, "Dircdda");
+    QVERIFY(folders->setFolder(QStringLiteral("c:\\cdda")));
+    const QList<QListWidgetItem *> lines = folders->findItems(QStringLiteral("tools"), Qt::MatchContains);
+    QCOMPARE(lines.size(), 1);
+    const QPoint at = folders->visualItemRect(lines.at(0)).center();
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(folders->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.at(0).contains(QStringLiteral("double quote")), qPrintable(m_messages.at(0)));
+    QCOMPARE(folders->folder(), QStringLiteral("c:\\cdda"));
+    QCOMPARE(control<FileList>(form, "Filecdda")->folder(), QStringLiteral("c:\\cdda"));
 }
 
 void TestFrmSetup::driverOptionsEnableDeviceControls()
