@@ -1,5 +1,6 @@
 #include "setup/frmsetup.h"
 
+#include "about/formabout.h"
 #include "common/config.h"
 #include "common/settingsfiles.h"
 #include "common/settingsline.h"
@@ -147,6 +148,7 @@ FrmSetup::FrmSetup(QWidget *parent)
 
     m_aboutAction = menuBar()->addAction(QStringLiteral("&About..."));
     m_aboutAction->setObjectName(QStringLiteral("mnuabout"));
+    connect(m_aboutAction, &QAction::triggered, this, [this] { showAboutWindow(this); });
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

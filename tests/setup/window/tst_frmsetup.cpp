@@ -36,6 +36,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -602,15 +603,29 @@ void TestFrmSetup::focusOrderAndAccessKeys()
                  qPrintable(widget->objectName() + u' ' + QLatin1String(widget->metaObject()->className()) + u' ' + widget->parentWidget()->objectName()));
     }
 
-    // Alt+A is the About menu, Alt+O is OK, Alt+C is Cancel.
-    QSignalSpy about(form.aboutAction(), &QAction::triggered);
-    QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
-    QTRY_COMPARE(about.count(), 1);
+    // Alt+O is OK, Alt+C is Cancel (the window stays here: nobody ends the program).
     QSignalSpy ended(&form, &FrmSetup::programEnded);
     QTest::keyClick(&form, Qt::Key_O, Qt::AltModifier);
     QTRY_COMPARE(m_messages, QStringList{kLocateCdda});
     QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
     QTRY_COMPARE(ended.count(), 1);
+
+    // Alt+A opens the About window, modally over this one: put away again
+    // here as its OK does.
+    QSignalSpy about(form.aboutAction(), &QAction::triggered);
+    QTimer hideAbout;
+    connect(&hideAbout, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->hide();
+    });
+    hideAbout.start(10);
+    QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(about.count(), 1);
+    QWidget *aboutWindow = form.findChild<QWidget *>(QStringLiteral("formAbout"));
+    QVERIFY(aboutWindow);
+    QVERIFY(aboutWindow->isModal());
+    hideAbout.stop();
+    QTRY_VERIFY(!aboutWindow->isVisible());
 }
 
 QTEST_MAIN(TestFrmSetup)
