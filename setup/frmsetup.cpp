@@ -361,7 +361,8 @@ void FrmSetup::chainDrive(DriveList *drives, FolderList *folders)
         if (const platform::Status moved = folders->setDrive(letter); !moved) {
             // The folder list stays where it was; so does the drive list.
             const QSignalBlocker quiet(drives);
-            drives->setDrive(folders->folder().at(0));
+            if (const QString folder = folders->folder(); !folder.isEmpty())
+                drives->setDrive(folder.at(0));
             showMessage(moved.error());
         }
     });

@@ -13,6 +13,7 @@
 #include "platform/widgets/drivelist.h"
 #include "platform/widgets/filelist.h"
 #include "platform/widgets/folderlist.h"
+#include "platform/widgets/sspanel.h"
 #include "platform/widgets/twips.h"
 #include "tests/support/captions.h"
 #include "tests/support/testhome.h"
@@ -78,6 +79,9 @@ private Q_SLOTS:
     void unwritableSaveKeepsTheWindow();
     void pagesAndMenu();
     void sizeRule();
+    void layout();
+    void designFaces_data();
+    void designFaces();
     void captionsFit();
     void focusOrderAndAccessKeys();
 
@@ -518,6 +522,15 @@ void TestFrmSetup::pagesAndMenu()
     QCOMPARE(title->text(), QStringLiteral("Setup"));
     QVERIFY(title->font().italic());
     QCOMPARE(title->font().pixelSize(), twips::pointsToPixels(24));
+    const QImage titleImage = title->grab().toImage();
+    QCOMPARE(titleImage.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(titleImage.pixelColor(2, 2), QColor(224, 224, 224));
+    bool navy = false;
+    for (int y = 0; y < titleImage.height() && !navy; ++y) {
+        for (int x = 0; x < titleImage.width() && !navy; ++x)
+            navy = titleImage.pixelColor(x, y) == QColor(0, 0, 128);
+    }
+    QVERIFY(navy);
     for (const char *picture : {"Picture1", "Picture2"})
         QVERIFY(!control<QLabel>(form, picture)->pixmap().isNull());
     const QImage strip = control<QWidget>(form, "SSPanel1")->grab().toImage();
@@ -543,6 +556,84 @@ void TestFrmSetup::sizeRule()
     form.setWindowState(Qt::WindowMaximized);
     QTRY_COMPARE(form.windowState(), Qt::WindowNoState);
     QCOMPARE(form.size(), whole);
+}
+
+void TestFrmSetup::layout()
+{
+    // Every control lies inside what holds it, and none overlaps another
+    // but for the lists that lie on their panels and the tab control's
+    // lower edge over the bottom strip.
+    FrmSetup form;
+    QWidget *client = form.centralWidget();
+    auto *tabs = control<TabControl>(form, "SSTab1");
+    QList<QWidget *> holders = {client, tabs->page(0), tabs->page(1), control<QWidget>(form, "SSPanel1")};
+    for (QGroupBox *frame : form.findChildren<QGroupBox *>())
+        holders.append(frame);
+    const auto mayOverlap = [&](QWidget *a, QWidget *b) {
+        for (auto [under, over] : {std::pair{a, b}, std::pair{b, a}}) {
+            if (qobject_cast<SSPanel *>(under) && under->geometry().contains(over->geometry()))
+                return true; // a list on its panel
+            if (under->objectName() == "SSPanel1" && over == tabs)
+                return true;
+        }
+        return false;
+    };
+    for (QWidget *holder : holders) {
+        QList<QWidget *> controls;
+        for (QWidget *child : holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() || child == tabs->page(0) || child == tabs->page(1) || child == tabs->tabBar())
+                continue;
+            controls.append(child);
+        }
+        for (QWidget *widget : controls) {
+            const QString name = widget->objectName();
+            QVERIFY2(!widget->geometry().isEmpty(), qPrintable(name));
+            QVERIFY2(holder->rect().contains(widget->geometry()), qPrintable(name + QStringLiteral(" outside its holder")));
+            for (QWidget *other : controls) {
+                if (other != widget && widget->geometry().intersects(other->geometry()))
+                    QVERIFY2(mayOverlap(widget, other), qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+            }
+        }
+    }
+    // The row of tabs ends above the pages' first controls.
+    QVERIFY(tabs->tabBar()->geometry().bottom() < control<QWidget>(form, "SSPanel2")->y());
+    QCOMPARE(control<QWidget>(form, "Dircdda")->geometry(), twips::rect(300, 1140, 2775, 1830));
+}
+
+void TestFrmSetup::designFaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("designFamily");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("tab captions") << "SSTab1" << kDecorativeDisplayFace << 12.0 << true;
+    QTest::newRow("CDDA panel") << "SSPanel3" << "Arial" << 12.0 << true;
+    QTest::newRow("CD-ROM panel") << "SSPanel5" << "Arial" << 11.25 << true;
+    QTest::newRow("Mix frame") << "Frame2" << "MS Sans Serif" << 9.75 << false;
+    QTest::newRow("driver frame") << "Frame1" << "MS Sans Serif" << 8.25 << true;
+    QTest::newRow("an option") << "scsi" << "MS Sans Serif" << 8.25 << true;
+    QTest::newRow("OK") << "cmdok" << "MS Sans Serif" << 13.5 << true;
+    QTest::newRow("Cancel") << "cmdcancel" << "MS Sans Serif" << 13.5 << true;
+    QTest::newRow("file list") << "Filel3enc" << "MS Sans Serif" << 8.25 << true;
+}
+
+void TestFrmSetup::designFaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, designFamily);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    FrmSetup form;
+    const QWidget *widget = form.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const QFont expected = designFont(designFamily, points, bold);
+    QCOMPARE(widget->font().family(), expected.family());
+    QCOMPARE(widget->font().pixelSize(), expected.pixelSize());
+    QCOMPARE(widget->font().bold(), bold);
+    if (const auto *panel = qobject_cast<const SSPanel *>(widget)) {
+        QCOMPARE(panel->captionColor(), QColor(64, 64, 64));
+        QCOMPARE(panel->faceColor(), QColor(192, 192, 192));
+    }
 }
 
 void TestFrmSetup::captionsFit()
