@@ -10,13 +10,17 @@ namespace {
 
 // Why a settings line cannot hold the text, or an empty string. The line
 // format has no escapes: a double quote would end the value early, a line
-// break would split it, and the other program would read another value.
+// break would split it, and the other program would read another value;
+// nor would it read a line longer than a settings line may be.
 QString unsavableTextReason(const QString &text)
 {
     if (text.contains(u'"'))
         return QStringLiteral("a settings line has no way to hold a double quote");
     if (text.contains(u'\r') || text.contains(u'\n'))
         return QStringLiteral("a settings line cannot hold a line break");
+    // The reader refuses a longer line as a damaged file.
+    if (settings::textLine(text).size() - 2 > settings::kMaxLineBytes)
+        return QStringLiteral("it is longer than a settings line may be (%1 bytes)").arg(settings::kMaxLineBytes);
     return QString();
 }
 

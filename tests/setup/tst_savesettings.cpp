@@ -189,6 +189,10 @@ void TestSaveSettings::unsavableValuesAreRefused_data()
         << "mp3" << "c:\\a\"b"
         << "The MP3 destination folder c:\\a\"b cannot be saved: a settings line has no way to hold a double "
            "quote. Nothing was written.";
+    QTest::newRow("temporary folder longer than a line")
+        << "temp" << "c:\\" + QString(4093, u'x')
+        << "The temporary folder c:\\xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... cannot be saved: it is longer than a "
+           "settings line may be (4096 bytes). Nothing was written.";
     QTest::newRow("device number too large")
         << "device" << " 1e400 "
         << "The device number 1e400 cannot be saved: it is too large to be written as a number. "
@@ -197,6 +201,11 @@ void TestSaveSettings::unsavableValuesAreRefused_data()
 
 void TestSaveSettings::unsavableValuesAreRefused()
 {
+    // The longest text a line holds is still saved.
+    SetupState longest = locatedState();
+    longest.tempFolder = QStringLiteral("c:\\") + QString(4091, u'x');
+    QVERIFY(gatherSettings(longest));
+
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(QString, message);
