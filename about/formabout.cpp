@@ -7,6 +7,7 @@
 #include "platform/currentfolder.h"
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/designstyle.h"
+#include "platform/widgets/placement.h"
 #include "platform/widgets/sscommand.h"
 #include "platform/widgets/twips.h"
 
@@ -27,15 +28,6 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | 
 // The page button of the page on display is yellow, the other grey.
 const QColor kShownPageCaption = paletteColor(14);
 const QColor kOtherPageCaption = paletteColor(8);
-
-template <typename Widget>
-Widget *place(Widget *widget, const QString &name, const QRect &geometry, const QFont &font)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    widget->setFont(font);
-    return widget;
-}
 
 } // namespace
 
@@ -86,7 +78,7 @@ FormAbout::FormAbout(QWidget *owner)
 
 QPlainTextEdit *FormAbout::createPage(int page)
 {
-    auto *text = place(new QPlainTextEdit(this), QStringLiteral("Page%1").arg(page), twips::rect(120, 120, 7815, 4575),
+    auto *text = placeControl(new QPlainTextEdit(this), QStringLiteral("Page%1").arg(page), twips::rect(120, 120, 7815, 4575),
                        designFont(QStringLiteral("Courier New"), 8.25, true));
     text->setPlainText(helptext::pageLines(page).join(u'\n'));
     text->setReadOnly(true);
@@ -109,19 +101,19 @@ void FormAbout::createControls()
     m_page1 = createPage(1);
     m_page2 = createPage(2);
 
-    m_okButton = place(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("Command1"),
+    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("Command1"),
                        twips::rect(120, 4800, 1215, 495), designFont(QStringLiteral("MS Sans Serif"), 13.5, true));
-    m_page1Button = place(new SSCommand(QStringLiteral("P.[1]"), this), QStringLiteral("cmdp1"),
+    m_page1Button = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), QStringLiteral("cmdp1"),
                           twips::rect(1470, 4800, 525, 495), designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
-    m_page2Button = place(new SSCommand(QStringLiteral("P.[2]"), this), QStringLiteral("cmdp2"),
+    m_page2Button = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), QStringLiteral("cmdp2"),
                           twips::rect(1980, 4800, 525, 495), designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
-    m_titleLabel = place(new QLabel(QStringLiteral("About Ripstation"), this), QStringLiteral("Label1"),
+    m_titleLabel = placeControl(new QLabel(QStringLiteral("About Ripstation"), this), QStringLiteral("Label1"),
                          twips::rect(2640, 4800, 3735, 495), designFont(QStringLiteral("Logan"), 18, false, true));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QPalette navy = m_titleLabel->palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     m_titleLabel->setPalette(navy);
-    m_makeFileButton = place(new QPushButton(QStringLiteral("Make &File"), this), QStringLiteral("Command2"),
+    m_makeFileButton = placeControl(new QPushButton(QStringLiteral("Make &File"), this), QStringLiteral("Command2"),
                              twips::rect(6480, 4800, 1455, 495), designFont(QStringLiteral("MS Serif"), 13.5));
 
     // Flat grey faces with the old desktop's outline and bevel.

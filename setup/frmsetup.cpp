@@ -15,9 +15,9 @@
 #include "platform/widgets/labellook.h"
 #include "platform/widgets/placement.h"
 #include "platform/widgets/sspanel.h"
+#include "platform/widgets/tabcontrol.h"
 #include "platform/widgets/twips.h"
 #include "setup/savesettings.h"
-#include "setup/tabcontrol.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 // and the layout, faces, focus order and access keys.
 #include "setup/frmsetup.h"
 #include "setup/savesettings.h"
-#include "setup/tabcontrol.h"
+#include "platform/widgets/tabcontrol.h"
 
 #include "common/settingsfiles.h"
 #include "common/widgets/messagebox.h"

@@ -1,4 +1,4 @@
-#include "setup/tabcontrol.h"
+#include "platform/widgets/tabcontrol.h"
 
 #include <QEvent>
 #include <QPainter>
