@@ -15,6 +15,7 @@
 #include "platform/launch.h"
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/designstyle.h"
+#include "platform/widgets/fixedwindow.h"
 #include "platform/widgets/labellook.h"
 #include "platform/widgets/placement.h"
 #include "platform/widgets/sscommand.h"
@@ -86,7 +87,7 @@ Form1::Form1(QWidget *parent)
 
     // The window is as large as its menu bar and client area, and no larger.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    placeClientArea();
+    fixedwindow::placeClientArea(this, 1995, 2130);
 
     connect(m_cdPlayerButton, &SSCommand::clicked, this, &Form1::launchCdPlayer);
     connect(m_trackInfoButton, &SSCommand::clicked, this, &Form1::trackInfo);
@@ -180,13 +181,6 @@ void Form1::setFocusOrder()
     order.append(m_editWavFilesBox);
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-}
-
-void Form1::placeClientArea()
-{
-    layout()->activate();
-    const QPoint clientTopLeft(twips::toPixels(1995), twips::toPixels(2130));
-    setGeometry(QRect(clientTopLeft - QPoint(0, centralWidget()->y()), size()));
 }
 
 void Form1::showMessage(const QString &text)
@@ -358,22 +352,10 @@ void Form1::setCommandLine(const QString &text)
     m_commandLineLabel->setText(text);
 }
 
-void Form1::holdDesignSize()
-{
-    if (windowState() & Qt::WindowMinimized)
-        return;
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-        return;
-    }
-    if (size() != minimumSize())
-        resize(minimumSize());
-}
-
 void Form1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    holdDesignSize();
+    fixedwindow::holdDesignSize(this);
     // After the show, so that a message about the sweep has a window under it.
     if (m_activation.shown())
         QTimer::singleShot(0, this, &Form1::activationSweep);
@@ -382,14 +364,14 @@ void Form1::showEvent(QShowEvent *event)
 void Form1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    holdDesignSize();
+    fixedwindow::holdDesignSize(this);
 }
 
 void Form1::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        holdDesignSize();
+        fixedwindow::holdDesignSize(this);
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !anyControlTakesFocus()) {
         // Only when none of its controls can take the focus does the window
         // hold it itself.

@@ -82,7 +82,6 @@ private:
     void createControls(QWidget *client);
     void useDesignStyle();
     void setFocusOrder();
-    void placeClientArea();
     void showMessage(const QString &text);
     // Reads the configuration for the check and carries out what the
     // policy decides; true when the program is to end.
@@ -90,7 +89,6 @@ private:
     void selectBitrate(qint16 code);
     void trackSelectionChanged();
     void keepTabStopOnSelectedBitrate();
-    void holdDesignSize();
     void focusWindowChanged(QWindow *window);
     ActivationRule::Focus classify(QWindow *window) const;
     bool anyControlTakesFocus() const;

@@ -11,6 +11,7 @@
 #include "platform/widgets/designstyle.h"
 #include "platform/widgets/drivelist.h"
 #include "platform/widgets/filelist.h"
+#include "platform/widgets/fixedwindow.h"
 #include "platform/widgets/folderlist.h"
 #include "platform/widgets/labellook.h"
 #include "platform/widgets/placement.h"
@@ -175,7 +176,7 @@ FrmSetup::FrmSetup(QWidget *parent)
 
     // The window is as large as its menu bar and client area, and no larger.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    placeClientArea();
+    fixedwindow::placeClientArea(this, 1275, 2640);
 }
 
 void FrmSetup::createBottomStrip(QWidget *client)
@@ -465,42 +466,23 @@ void FrmSetup::showMessage(const QString &text)
     messagebox::show(text, isVisible() ? this : nullptr);
 }
 
-void FrmSetup::placeClientArea()
-{
-    layout()->activate();
-    const QPoint clientTopLeft(twips::toPixels(1275), twips::toPixels(2640));
-    setGeometry(QRect(clientTopLeft - QPoint(0, centralWidget()->y()), size()));
-}
-
-void FrmSetup::holdDesignSize()
-{
-    if (windowState() & Qt::WindowMinimized)
-        return;
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-        return;
-    }
-    if (size() != minimumSize())
-        resize(minimumSize());
-}
-
 void FrmSetup::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    holdDesignSize();
+    fixedwindow::holdDesignSize(this);
 }
 
 void FrmSetup::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    holdDesignSize();
+    fixedwindow::holdDesignSize(this);
 }
 
 void FrmSetup::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        holdDesignSize();
+        fixedwindow::holdDesignSize(this);
 }
 
 void FrmSetup::closeEvent(QCloseEvent *event)

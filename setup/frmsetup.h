@@ -61,8 +61,6 @@ private:
     void connectChains();
     void chainDrive(DriveList *drives, FolderList *folders);
     void setDriverControlsEnabled(bool enabled);
-    void placeClientArea();
-    void holdDesignSize();
     void showMessage(const QString &text);
     void endProgram();
 
