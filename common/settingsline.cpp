@@ -10,9 +10,9 @@
 #include <QStringDecoder>
 
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <vector>
-#include <limits>
 
 using platform::Result;
 using platform::Status;

@@ -103,8 +103,9 @@ std::optional<QString> wholeDigits(const Prefix &prefix)
 std::optional<settings::Number> deviceNumberFromText(const QString &text)
 {
     const Prefix prefix = readPrefix(text);
-    const QByteArray canonical = (prefix.negative ? "-" : "") + (prefix.integerDigits.isEmpty() ? QStringLiteral("0") : prefix.integerDigits).toLatin1()
-                                 + '.' + prefix.fractionDigits.toLatin1() + 'e' + QByteArray::number(prefix.exponent);
+    const QString integerDigits = prefix.integerDigits.isEmpty() ? QStringLiteral("0") : prefix.integerDigits;
+    const QByteArray canonical = (prefix.negative ? "-" : "") + integerDigits.toLatin1() + '.'
+                                 + prefix.fractionDigits.toLatin1() + 'e' + QByteArray::number(prefix.exponent);
     double value = 0;
     const auto [end, ec] = std::from_chars(canonical.constData(), canonical.constData() + canonical.size(), value);
     if (ec == std::errc::result_out_of_range) {
