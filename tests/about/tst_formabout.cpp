@@ -14,6 +14,7 @@
 #include "platform/widgets/twips.h"
 #include "tests/support/latin1folder.h"
 #include "tests/support/pixels.h"
+#include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 
 #include <QAccessible>
@@ -557,9 +558,7 @@ void TestFormAbout::mainWindowOpensItAndSweepsAfter()
     QFETCH(bool, closeBox);
     const TestHome home;
     QVERIFY(home.isValid());
-    QTemporaryDir startup;
-    settings::setStartupFolder(startup.path());
-    const auto forget = qScopeGuard([] { settings::forgetStartupFolder(); });
+    const StartupFolder startup;
     QByteArray config;
     for (const char *line : {"\"c:\\cdda\"", "\"c:\\l3enc\"", "\"c:\\mp3\"", "\"d:\"", "0", "1", "8", "1", "0", "2",
                              "1", "0", "0"})
@@ -567,9 +566,7 @@ void TestFormAbout::mainWindowOpensItAndSweepsAfter()
     for (const auto &[name, content] : {std::pair{settings::kConfigFileName, config},
                                         std::pair{settings::kTempSettingsFileName,
                                                   QByteArray("\"c:\\windows\\temp\"\r\n0\r\n")}}) {
-        QFile file(QDir(startup.path()).filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        QVERIFY(startup.write(name, content));
     }
     const QString wav = home.driveC() + QStringLiteral("/windows/temp/tmpfil1.wav");
 

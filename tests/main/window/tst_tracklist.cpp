@@ -173,9 +173,7 @@ void TestTrackList::click(Form1 &form, int row, Qt::KeyboardModifiers modifiers)
 QString TestTrackList::installRecordingCdda(const QString &folder)
 {
     const QString record = m_home->path() + QStringLiteral("/cdda-runs.txt");
-    // The home's c:\cdda\cdda.exe leads to the real tool: the stand-in
-    // replaces the link, never what it points at.
-    QFile::remove(m_home->driveC() + u'/' + folder + QStringLiteral("/cdda.exe"));
+    // writeFile replaces the home's link to the real tool, not the tool.
     const QString program = m_home->writeFile(folder + QStringLiteral("/cdda.exe"),
                                               "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(record) + "'\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

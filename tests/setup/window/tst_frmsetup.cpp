@@ -16,6 +16,7 @@
 #include "platform/widgets/sspanel.h"
 #include "platform/widgets/twips.h"
 #include "tests/support/captions.h"
+#include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 #include "tools/mkcdimage/cdimage.h"
@@ -102,7 +103,7 @@ private:
     QString startupDos() const;
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_startup;
+    std::unique_ptr<StartupFolder> m_startup;
     QString m_previousFolder;
     QStringList m_messages;
     QStringList m_titles;
@@ -123,8 +124,7 @@ void TestFrmSetup::init()
 
     // The program is started in the folder of its settings files; the lists
     // start there too.
-    m_startup = std::make_unique<QTemporaryDir>();
-    settings::setStartupFolder(m_startup->path());
+    m_startup = std::make_unique<StartupFolder>();
     m_previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_startup->path()));
 
@@ -147,15 +147,12 @@ void TestFrmSetup::cleanup()
 
 QByteArray TestFrmSetup::startupFile(const QString &name) const
 {
-    QFile file(m_startup->filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    return QFile::exists(m_startup->filePath(name)) ? m_startup->read(name) : QByteArray("(none)");
 }
 
 void TestFrmSetup::writeStartupFile(const QString &name, const QByteArray &content) const
 {
-    QFile file(m_startup->filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    QVERIFY(m_startup->write(name, content));
 }
 
 QString TestFrmSetup::startupDos() const
