@@ -36,6 +36,13 @@ Status readLine(settings::Reader &reader, ConfigRecord &c, int line)
 
 } // namespace
 
+std::optional<QString> cdTrackPattern(const QString &cdDrive)
+{
+    if (cdDrive.size() < 2)
+        return std::nullopt;
+    return cdDrive.left(2) + QStringLiteral("\\*.cda");
+}
+
 QByteArray configFileContent(const ConfigRecord &c)
 {
     QByteArray content;

@@ -33,6 +33,12 @@ struct ConfigRecord
 
 inline constexpr int kConfigLines = 13;
 
+// Where the audio tracks of the CD in the configured drive are looked for:
+// the first two characters of the drive text ("d:", "d: [MUSIC]"), the
+// drive letter and colon, followed by \*.cda. Nothing for a text shorter
+// than two characters: it names no drive.
+std::optional<QString> cdTrackPattern(const QString &cdDrive);
+
 // The 13 lines as written: text quoted in the encoding it was read in,
 // numbers bare, CR LF.
 QByteArray configFileContent(const ConfigRecord &config);

@@ -16,13 +16,6 @@ CdCheckOutcome fault(const QString &message)
 
 } // namespace
 
-std::optional<QString> cdTrackPattern(const QString &cdDrive)
-{
-    if (cdDrive.size() < 2)
-        return std::nullopt;
-    return cdDrive.left(2) + QStringLiteral("\\*.cda");
-}
-
 CdCheckOutcome checkForAudioCd()
 {
     const platform::Result<TempSettings> temp = readTempSettings();

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 // The CD check the track list runs on each change of its selection: is there
 // an audio CD in the configured drive? It reads the settings files and the
 // drive, and knows no widget; the main window carries out the outcome.
@@ -18,13 +16,8 @@ struct CdCheckOutcome
         Fault,     // a settings file could not be read as far as needed
     };
     Kind kind = NoAudioCd;
-    QString fault; // Fault: the message, naming the file and the line
+    QString fault = {}; // Fault: the message, naming the file and the line
 };
-
-// The look-up for a configured drive text ("d:", "d: [MUSIC]"): its first
-// two characters, the drive letter and colon, followed by \*.cda. Nothing
-// for a text shorter than two characters: it names no drive.
-std::optional<QString> cdTrackPattern(const QString &cdDrive);
 
 // Reads line 2 of ripstemp.cfg, then lines 1 to 4 of ripstatn.cfg, then
 // looks for the tracks, stopping at the first step that decides.

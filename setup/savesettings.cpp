@@ -98,5 +98,6 @@ SaveDecision decideSave(const SetupState &state, const MusicCdProbe &hasMusicCd)
 
 bool driveHoldsMusicCd(const QString &drive)
 {
-    return platform::findFirstFile(drive + QStringLiteral("\\*.cda")).has_value();
+    const std::optional<QString> pattern = cdTrackPattern(drive);
+    return pattern && platform::findFirstFile(*pattern);
 }

@@ -40,6 +40,8 @@ class TestConfig : public QObject
 
 private Q_SLOTS:
     void init();
+    void trackPattern_data();
+    void trackPattern();
     void roundTrip_data();
     void roundTrip();
     void readsOnlyTheLinesAsked();
@@ -204,6 +206,24 @@ void TestConfig::startupFolderNotCurrentFolder()
     QVERIFY(config);
     QCOMPARE(config->bitrateCode, qint16(9));
     QCOMPARE(found.record, config.value());
+}
+
+void TestConfig::trackPattern_data()
+{
+    QTest::addColumn<QString>("cdDrive");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("drive") << "d:" << "d:\\*.cda";
+    QTest::newRow("label after the drive") << "d: [MUSIC]" << "d:\\*.cda";
+    QTest::newRow("upper case") << "E:" << "E:\\*.cda";
+    QTest::newRow("one character") << "d" << QString();
+    QTest::newRow("empty") << "" << QString();
+}
+
+void TestConfig::trackPattern()
+{
+    QFETCH(QString, cdDrive);
+    QFETCH(QString, pattern);
+    QCOMPARE(cdTrackPattern(cdDrive).value_or(QString()), pattern);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

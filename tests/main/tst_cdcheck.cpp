@@ -44,8 +44,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void trackPattern_data();
-    void trackPattern();
     void drives_data();
     void drives();
     void order_data();
@@ -74,24 +72,6 @@ void TestCdCheck::cleanup()
 void TestCdCheck::writeStartupFile(const QString &name, const QByteArray &content)
 {
     QVERIFY(m_startup->write(name, content));
-}
-
-void TestCdCheck::trackPattern_data()
-{
-    QTest::addColumn<QString>("cdDrive");
-    QTest::addColumn<QString>("pattern");
-    QTest::newRow("drive") << "d:" << "d:\\*.cda";
-    QTest::newRow("label after the drive") << "d: [MUSIC]" << "d:\\*.cda";
-    QTest::newRow("upper case") << "E:" << "E:\\*.cda";
-    QTest::newRow("one character") << "d" << QString();
-    QTest::newRow("empty") << "" << QString();
-}
-
-void TestCdCheck::trackPattern()
-{
-    QFETCH(QString, cdDrive);
-    QFETCH(QString, pattern);
-    QCOMPARE(cdTrackPattern(cdDrive).value_or(QString()), pattern);
 }
 
 void TestCdCheck::drives_data()
