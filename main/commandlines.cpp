@@ -1,6 +1,27 @@
 #include "main/commandlines.h"
 
+#include "common/config.h"
+#include "main/bitrates.h"
+#include "main/tempfiles.h"
 #include "platform/dospath.h"
+
+namespace {
+
+// The values of the CD driver setting (wavdel).
+enum CdDriver : qint16 { ScsiAspi = 0, IdeMscdex = 1, Win95Atapi = 2 };
+
+// What follows the program's name in a rip line.
+QString cddaArguments(int track, const QString &tempFolder, int k, const QString &options)
+{
+    return QStringLiteral(" /T %1 /W /O /F ").arg(track) + commandLineName(tempWavName(tempFolder, k)) + options;
+}
+
+QString mp3Name(const QString &mp3Folder, int track)
+{
+    return platform::joinDos(mp3Folder, QStringLiteral("track%1.mp3").arg(track));
+}
+
+} // namespace
 
 QString commandLineName(const QString &name)
 {
@@ -17,4 +38,50 @@ QString cddaProgram(const QString &cddaFolder)
 QString trackInfoCommand(const QString &cddaFolder, int track)
 {
     return cddaProgram(cddaFolder) + QStringLiteral(" /T %1 /W /O /U").arg(track);
+}
+
+QString cddaOptions(const ConfigRecord &config)
+{
+    QString options;
+    if (config.jitterCorrection == 0)
+        options += QStringLiteral(" /NJC");
+    if (config.cdDriver == IdeMscdex)
+        options += QStringLiteral(" /M");
+    else if (config.cdDriver == Win95Atapi)
+        options += QStringLiteral(" /95ATAPI");
+    else if (config.cdDriver == ScsiAspi && config.scsiDevice.value != 0)
+        options += QStringLiteral(" /ID ") + settings::formatNumber(config.scsiDevice);
+    return options;
+}
+
+QString cddaBatchLine(const QString &cddaFolder, int track, const QString &tempFolder, int k,
+                      const QString &options)
+{
+    return cddaProgram(cddaFolder) + cddaArguments(track, tempFolder, k, options);
+}
+
+QString cddaDisplayLine(int track, const QString &tempFolder, int k, const QString &options)
+{
+    return QStringLiteral("cdda") + cddaArguments(track, tempFolder, k, options);
+}
+
+QString l3encOptions(const ConfigRecord &config)
+{
+    QString options;
+    if (const Bitrate *bitrate = bitrateOfCode(config.bitrateCode); bitrate && bitrate->code != kDefaultBitrateCode)
+        options += QStringLiteral(" -br %1").arg(bitrate->bitsPerSecond);
+    if (config.stereo == 0)
+        options += QStringLiteral(" -dm");
+    if (config.highQuality == 1)
+        options += QStringLiteral(" -hq");
+    if (config.crcCheck == 1)
+        options += QStringLiteral(" -crc");
+    return options;
+}
+
+QString l3encBatchLine(const QString &tempFolder, int k, const QString &mp3Folder, int track,
+                       const QString &options)
+{
+    return QStringLiteral("l3enc ") + commandLineName(tempWavName(tempFolder, k)) + u' '
+           + commandLineName(mp3Name(mp3Folder, track)) + options;
 }

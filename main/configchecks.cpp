@@ -29,9 +29,8 @@ CheckDecision decideCheck(ConfigCheck check, const ConfigFound &found, qint16 se
     case State::Read:
         if (check == ConfigCheck::Start) {
             // A code no button has (0 after setup, 12) keeps the selection.
-            const qint16 saved = found.record.bitrateCode;
-            if (saved >= 1 && saved <= qint16(kBitrates.size()))
-                decision.bitrateToSelect = saved;
+            if (bitrateOfCode(found.record.bitrateCode))
+                decision.bitrateToSelect = found.record.bitrateCode;
         } else if (check == ConfigCheck::End) {
             ConfigRecord changed = found.record;
             changed.bitrateCode = selectedBitrateCode;

@@ -2,13 +2,13 @@
 
 #include "about/formabout.h"
 #include "common/config.h"
-#include "common/tempsettings.h"
 #include "common/widgets/messagebox.h"
 #include "common/widgets/palette.h"
 #include "main/bitrates.h"
 #include "main/cdcheck.h"
 #include "main/commandlines.h"
 #include "main/frmcderror.h"
+#include "main/frmencoding.h"
 #include "main/tempfiles.h"
 #include "main/tracklist.h"
 #include "platform/console.h"
@@ -91,6 +91,7 @@ Form1::Form1(QWidget *parent)
 
     connect(m_cdPlayerButton, &SSCommand::clicked, this, &Form1::launchCdPlayer);
     connect(m_trackInfoButton, &SSCommand::clicked, this, &Form1::trackInfo);
+    connect(m_beginButton, &QPushButton::clicked, this, &Form1::begin);
     connect(m_trackList, &QListWidget::itemSelectionChanged, this, &Form1::trackSelectionChanged);
     connect(m_aboutAction, &QAction::triggered, this, [this] { showAboutWindow(this); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::focusWindowChanged);
@@ -246,12 +247,7 @@ void Form1::endCheck()
 
 void Form1::activationSweep()
 {
-    const platform::Result<QString> folder = readTempFolder();
-    if (!folder) {
-        showMessage(folder.error());
-        return;
-    }
-    if (const platform::Status swept = sweepTempWavs(folder.value()); !swept)
+    if (const platform::Status swept = sweepTempFolder(); !swept)
         showMessage(swept.error());
 }
 
@@ -311,6 +307,27 @@ void Form1::trackInfo()
             !started)
             showMessage(started.error());
     }
+}
+
+void Form1::begin()
+{
+    if (selectedTracks().isEmpty()) {
+        showMessage(QStringLiteral("You must select at least 1 track to encode."));
+        return;
+    }
+    const platform::Result<ConfigRecord> config = readConfig();
+    if (!config) {
+        showMessage(config.error());
+        return;
+    }
+    ConfigRecord withBitrate = config.value();
+    withBitrate.bitrateCode = selectedBitrateCode();
+    if (const platform::Status written = writeConfig(withBitrate); !written) {
+        showMessage(written.error());
+        return;
+    }
+    FrmEncoding window(this);
+    window.exec();
 }
 
 void Form1::endProgram()

@@ -51,6 +51,9 @@ public:
     void cdCheck();
     // Starts one CDDA information run per selected track, without waiting.
     void trackInfo();
+    // Begin: saves the selected bitrate and runs a job over the selected
+    // tracks in the encoding window; returns when that window has closed.
+    void begin();
 
     // Ends the program at once, without the end check.
     void endProgram();

@@ -1,9 +1,18 @@
 #include "main/tempfiles.h"
 
+#include "common/tempsettings.h"
 #include "platform/dospath.h"
 #include "platform/lookup.h"
+#include "platform/systemerror.h"
+#include "platform/visibletext.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 using platform::Status;
 
@@ -30,4 +39,29 @@ Status sweepTempWavs(const QString &folder)
     if (failures.isEmpty())
         return platform::success();
     return Status::failure(QStringLiteral("Some temporary WAV files could not be deleted:\n") + failures.join(u'\n'));
+}
+
+Status sweepTempFolder()
+{
+    const platform::Result<QString> folder = readTempFolder();
+    if (!folder)
+        return Status::failure(folder.error());
+    return sweepTempWavs(folder.value());
+}
+
+Status checkTempFolder(const QString &folder)
+{
+    // An empty folder is the root of the current drive, as the names show.
+    const QString dosFolder = folder.isEmpty() ? QStringLiteral("\\") : folder;
+    const QString shown = platform::visibleText(dosFolder);
+    const platform::Result<QString> host = platform::toHostPath(dosFolder);
+    if (!host)
+        return Status::failure(QStringLiteral("The temporary folder %1 cannot be used. %2").arg(shown, host.error()));
+    if (!QFileInfo(host.value()).isDir())
+        return Status::failure(
+            QStringLiteral("The temporary folder %1 does not exist. Choose another Temp Dir. in Setup.").arg(shown));
+    if (access(QFile::encodeName(host.value()).constData(), W_OK | X_OK) != 0)
+        return Status::failure(QStringLiteral("The temporary folder %1 cannot be written: %2.")
+                                   .arg(shown, platform::systemError(errno)));
+    return platform::success();
 }

@@ -21,3 +21,9 @@ QString tempWavName(const QString &folder, int k);
 // Deletes tmpfil1.wav to tmpfil30.wav where they exist in the folder; other
 // files stay. Fails, naming the files, when one that exists cannot be deleted.
 platform::Status sweepTempWavs(const QString &folder);
+// The same in the temporary folder that ripstemp.cfg names, read afresh.
+platform::Status sweepTempFolder();
+
+// Whether a job can keep its files in the folder: it exists and this user
+// may write in it. Fails with a message naming the folder and the fault.
+platform::Status checkTempFolder(const QString &folder);

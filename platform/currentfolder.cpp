@@ -157,4 +157,13 @@ Status setCurrentFolder(const QString &dosFolder)
     return success();
 }
 
+Status enterFolder(const QString &dosFolder)
+{
+    if (startsWithDriveLetter(dosFolder)) {
+        if (Status entered = setCurrentDrive(dosFolder.at(0)); !entered)
+            return entered;
+    }
+    return setCurrentFolder(dosFolder);
+}
+
 } // namespace platform

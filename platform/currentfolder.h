@@ -34,4 +34,9 @@ Status setCurrentDrive(QChar letter);
 // current drive, the process's working directory moves there too.
 Status setCurrentFolder(const QString &dosFolder);
 
+// Makes the folder's drive the current drive, then the folder current, as
+// "d:" followed by "cd d:\music" did; a folder without a drive letter is
+// taken on the current drive.
+Status enterFolder(const QString &dosFolder);
+
 } // namespace platform

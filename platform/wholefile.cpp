@@ -193,8 +193,8 @@ int openNameless(const QByteArray &folder)
 
 } // namespace
 
-WholeFile::WholeFile(const QString &targetPath)
-    : m_targetPath(targetPath), m_filePath(fileBehindLink(targetPath))
+WholeFile::WholeFile(const QString &targetPath, Links links)
+    : m_targetPath(targetPath), m_filePath(links == Links::WriteThrough ? fileBehindLink(targetPath) : targetPath)
 {
 }
 
@@ -284,10 +284,13 @@ Status WholeFile::open(Permissions permissions, Unfinished unfinished)
 
     // The file was made private; it gets its own permissions before it has
     // any content (where the file system keeps any: not on a FAT disk).
+    mode_t mode = newFileMode();
     struct stat replaced {};
-    const bool keep = permissions == Permissions::KeptFromTarget
-                      && ::stat(QFile::encodeName(m_filePath).constData(), &replaced) == 0;
-    ::fchmod(m_fd, keep ? replaced.st_mode & 07777 : newFileMode());
+    if (permissions == Permissions::UserOnly)
+        mode = 0600;
+    else if (permissions == Permissions::KeptFromTarget && ::stat(QFile::encodeName(m_filePath).constData(), &replaced) == 0)
+        mode = replaced.st_mode & 07777;
+    ::fchmod(m_fd, mode);
     m_synced = false;
     return success();
 }

@@ -46,11 +46,12 @@ enum class TargetFault {
 //
 // Links: a target that is a link to an existing file is written through the
 // link: the file it points at is replaced and the link stays a link, as with
-// any editor's save. This holds for every use (settings files, rips, MP3
-// files, disc images). A dangling link is replaced by the file. A link is
-// followed only where the system would follow it on open(), so a link that
-// another user planted in a shared sticky folder does not lead the write
-// elsewhere.
+// any editor's save. This holds for the user's files (settings files, rips,
+// MP3 files, disc images). A dangling link is replaced by the file. A link
+// is followed only where the system would follow it on open(), so a link
+// that another user planted in a shared sticky folder does not lead the
+// write elsewhere. A file that is made afresh each time (a batch file to be
+// run) replaces any link in its place instead.
 //
 // Failures carry the system's reason ("No space left on device") for the
 // caller to put into a message that names the file as the user knows it;
@@ -62,6 +63,12 @@ public:
     enum class Permissions {
         OfNewFile,       // those of any new file (0666 less the umask)
         KeptFromTarget,  // those of the file it replaces, else of a new file
+        UserOnly,        // read and write for the user alone (0600)
+    };
+    // What a link at the target's name stands for.
+    enum class Links {
+        WriteThrough, // the file it points at is replaced
+        Replace,      // the link itself is replaced; nothing it points at is touched
     };
     // What commit() does when the target exists by then.
     enum class Replace {
@@ -74,7 +81,7 @@ public:
         HiddenName,
     };
 
-    explicit WholeFile(const QString &targetPath);
+    explicit WholeFile(const QString &targetPath, Links links = Links::WriteThrough);
     ~WholeFile();
     WholeFile(const WholeFile &) = delete;
     WholeFile &operator=(const WholeFile &) = delete;

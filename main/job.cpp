@@ -1,0 +1,193 @@
+#include "main/job.h"
+
+#include "common/tempsettings.h"
+#include "main/batchfiles.h"
+#include "main/tempfiles.h"
+#include "platform/currentfolder.h"
+#include "platform/lookup.h"
+#include "platform/visibletext.h"
+
+#include <utility>
+
+using platform::Status;
+
+Job::Job(QList<int> tracks, QObject *parent)
+    : QObject(parent), m_tracks(std::move(tracks))
+{
+    connect(&m_console, &RunAndWait::ended, this, &Job::runEnded);
+}
+
+Job::~Job()
+{
+    // Gone during the encode run (the program ends): the folder the program
+    // was in is current again. The console run itself is left to the user.
+    (void)restoreFolder();
+}
+
+void Job::start(bool pauseForEdit)
+{
+    if (m_stage != Stage::Opened)
+        return;
+    m_pauseForEdit = pauseForEdit;
+    rip();
+}
+
+void Job::encode()
+{
+    if (m_stage != Stage::EditPause || m_stopRequested)
+        return;
+    encodeStage();
+}
+
+void Job::stop()
+{
+    // A run in progress ends the job when it ends (runEnded).
+    m_stopRequested = true;
+}
+
+Status Job::readSettings()
+{
+    const platform::Result<QString> folder = readTempFolder();
+    if (!folder)
+        return Status::failure(folder.error());
+    const platform::Result<ConfigRecord> config = readConfig();
+    if (!config)
+        return Status::failure(config.error());
+    m_tempFolder = folder.value();
+    m_config = config.value();
+    return platform::success();
+}
+
+void Job::rip()
+{
+    setStage(Stage::Ripping);
+    Status ready = readSettings();
+    if (ready)
+        ready = checkTempFolder(m_tempFolder);
+    if (ready) {
+        const BatchPlan plan = ripBatch(m_config, m_tempFolder, m_tracks);
+        ready = launchBatch(tempFileName(m_tempFolder, kRipBatchName), plan.lines, plan.lastShownLine);
+    }
+    if (!ready)
+        finish(ready.error());
+}
+
+void Job::encodeStage()
+{
+    setStage(Stage::Encoding);
+    Status ready = readSettings();
+    if (ready) {
+        const platform::Result<QString> current = platform::currentDosFolder();
+        if (current)
+            m_savedFolder = current.value();
+        else
+            ready = Status::failure(QStringLiteral("The encoding cannot start: %1").arg(current.error()));
+    }
+    // L3ENC is called by its bare name, so its folder is current for the run.
+    if (ready) {
+        const QString l3encFolder = m_config.l3encFolder.toString();
+        if (Status entered = platform::enterFolder(l3encFolder); !entered)
+            ready = Status::failure(QStringLiteral("The L3ENC folder %1 cannot be made current. %2")
+                                        .arg(platform::visibleText(l3encFolder), entered.error()));
+    }
+    if (ready)
+        ready = checkTempFolder(m_tempFolder);
+    if (ready) {
+        const BatchPlan plan = encodeBatch(m_config, m_tempFolder, m_tracks, platform::fileExists);
+        ready = launchBatch(tempFileName(m_tempFolder, kEncodeBatchName), plan.lines, plan.lastShownLine);
+    }
+    if (!ready) {
+        restoreFolderTelling();
+        finish(ready.error());
+    }
+}
+
+Status Job::launchBatch(const QString &batchName, const QStringList &lines, const QString &shownLine)
+{
+    if (Status written = writeBatchFile(batchName, lines); !written)
+        return written;
+    m_batchFile = batchName;
+    if (!shownLine.isEmpty())
+        emit commandLineShown(shownLine);
+    if (Status launched = m_console.start(batchName); !launched) {
+        deleteBatch();
+        return launched;
+    }
+    return platform::success();
+}
+
+void Job::runEnded(const QString &error)
+{
+    deleteBatch();
+    const bool ripped = m_stage == Stage::Ripping;
+    if (!ripped)
+        restoreFolderTelling();
+    if (!error.isEmpty())
+        finish(error);
+    else if (m_stopRequested)
+        finish();
+    else if (!ripped)
+        cleanUp();
+    else if (m_pauseForEdit)
+        setStage(Stage::EditPause);
+    else
+        encodeStage();
+}
+
+void Job::deleteBatch()
+{
+    const QString batchFile = std::exchange(m_batchFile, QString());
+    if (batchFile.isEmpty() || !platform::fileExists(batchFile))
+        return;
+    if (Status deleted = platform::deleteFile(batchFile); !deleted)
+        emit notice(deleted.error());
+}
+
+Status Job::restoreFolder()
+{
+    if (!m_savedFolder)
+        return platform::success();
+    const QString folder = *std::exchange(m_savedFolder, std::nullopt);
+    if (Status entered = platform::enterFolder(folder); !entered)
+        return Status::failure(QStringLiteral("The folder %1 cannot be made current again. %2")
+                                   .arg(platform::visibleText(folder), entered.error()));
+    return platform::success();
+}
+
+void Job::restoreFolderTelling()
+{
+    if (Status restored = restoreFolder(); !restored)
+        emit notice(restored.error());
+}
+
+void Job::cleanUp()
+{
+    setStage(Stage::Cleanup);
+    const Status swept = sweepTempWavs(m_tempFolder);
+    finish(swept ? QString() : swept.error());
+}
+
+void Job::setStage(Stage stage)
+{
+    m_stage = stage;
+    emit stageChanged(stage);
+}
+
+void Job::finish(const QString &message)
+{
+    setStage(Stage::Done);
+    emit ended(message);
+}
+
+std::array<IndicatorLook, 3> indicatorLooks(Job::Stage stage)
+{
+    using enum IndicatorLook;
+    switch (stage) {
+    case Job::Stage::Encoding:
+        return {Finished, Running, Pending};
+    case Job::Stage::Cleanup:
+        return {Finished, Finished, Running};
+    default:
+        return {Running, Pending, Pending};
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "common/config.h"
+#include "main/runandwait.h"
+#include "platform/result.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// One job: the selected tracks of the CD become MP3 files. The rip stage
+// writes cddaset.bat into the temporary folder and runs it; then, after an
+// optional pause in which the user edits the WAV files, the encode stage
+// writes l3encset.bat and runs it with the L3ENC folder current; the cleanup
+// deletes the WAV files. Each stage reads the settings files afresh.
+//
+// The job knows no window: it reports through its signals, and the
+// encoding window shows what they say. A fault (a folder that cannot be
+// used, a batch file that cannot be written, a console that cannot be
+// launched) ends the job with its message; no MP3 file is touched then.
+class Job : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Stage {
+        Opened,    // nothing has run yet
+        Ripping,
+        EditPause, // ripped; waiting for encode()
+        Encoding,
+        Cleanup,
+        Done,      // ended, whether whole, stopped or failed
+    };
+    Q_ENUM(Stage)
+
+    // `tracks`: the CD track numbers of the selected entries, in list order.
+    explicit Job(QList<int> tracks, QObject *parent = nullptr);
+    ~Job() override;
+
+    // Starts the rip stage; after it the edit pause when `pauseForEdit`,
+    // else the encode stage and the cleanup.
+    void start(bool pauseForEdit);
+    // In the edit pause: reads the settings again (setup may have changed
+    // them), then the encode stage and the cleanup.
+    void encode();
+    // A close request: no further stage starts. A console run in progress
+    // is waited for, and the job ends (ended()) when it has ended.
+    void stop();
+
+    Stage stage() const { return m_stage; }
+    // A console run is in progress.
+    bool isRunning() const { return m_console.isRunning(); }
+    // The temporary folder, as read for the current stage.
+    QString tempFolder() const { return m_tempFolder; }
+
+signals:
+    void stageChanged(Job::Stage stage);
+    // The line to show under "Command Line last used".
+    void commandLineShown(const QString &line);
+    // A fault that leaves the job going (a batch file that could not be
+    // deleted); shown, then the job goes on.
+    void notice(const QString &message);
+    // The job is over. `message` tells why it ended early; empty when it ran
+    // to its end or was stopped.
+    void ended(const QString &message);
+
+private:
+    platform::Status readSettings();
+    void rip();
+    void encodeStage();
+    // Writes the batch file, shows its last line and launches it.
+    platform::Status launchBatch(const QString &batchName, const QStringList &lines, const QString &shownLine);
+    void runEnded(const QString &error);
+    void deleteBatch();
+    // Makes the folder current again that was current before the encode stage.
+    platform::Status restoreFolder();
+    void restoreFolderTelling();
+    void cleanUp();
+    void setStage(Stage stage);
+    void finish(const QString &message = {});
+
+    QList<int> m_tracks;
+    bool m_pauseForEdit = false;
+    bool m_stopRequested = false;
+    Stage m_stage = Stage::Opened;
+    QString m_tempFolder;
+    ConfigRecord m_config;
+    QString m_batchFile;                  // the DOS name of the batch file running
+    std::optional<QString> m_savedFolder; // current before the encode stage entered the L3ENC folder
+    RunAndWait m_console;
+};
+
+// How each of the three stage indicators looks in a stage.
+enum class IndicatorLook { Pending, Running, Finished };
+std::array<IndicatorLook, 3> indicatorLooks(Job::Stage stage);

@@ -1,0 +1,31 @@
+#include "main/runandwait.h"
+
+RunAndWait::RunAndWait(QObject *parent)
+    : QObject(parent)
+{
+    m_poll.setInterval(kPollMilliseconds);
+    connect(&m_poll, &QTimer::timeout, this, &RunAndWait::poll);
+}
+
+RunAndWait::~RunAndWait() = default;
+
+platform::Status RunAndWait::start(const QString &batchFile)
+{
+    platform::Result<std::unique_ptr<platform::ConsoleRun>> run =
+        platform::runInConsole(platform::ConsoleTask::batchFile(batchFile), QString());
+    if (!run)
+        return platform::Status::failure(run.error());
+    m_run = std::move(run.value());
+    m_poll.start();
+    return platform::success();
+}
+
+void RunAndWait::poll()
+{
+    if (!m_run || !m_run->hasEnded())
+        return;
+    m_poll.stop();
+    const QString error = m_run->error();
+    m_run.reset();
+    emit ended(error);
+}
