@@ -1,10 +1,10 @@
 // l3enc.exe as the encode batch runs it: WAV files in, MP3 files out, read
 // back frame by frame and decoded; bad input, bad output places, signals,
 // and DOS path names.
+#include "tests/support/mp3frames.h"
 #include "tests/support/testhome.h"
 #include "tests/support/toolrun.h"
 #include "tests/support/writefaults.h"
-#include "tests/tools/l3enc/mp3frames.h"
 #include "tests/tools/l3enc/wavfixtures.h"
 #include "tools/l3enc/wavheader.h"
 

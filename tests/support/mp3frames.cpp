@@ -1,4 +1,4 @@
-#include "tests/tools/l3enc/mp3frames.h"
+#include "tests/support/mp3frames.h"
 
 #include <QtEndian>
 
