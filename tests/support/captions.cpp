@@ -1,6 +1,7 @@
 #include "tests/support/captions.h"
 
 #include "platform/widgets/sscommand.h"
+#include "platform/widgets/sspanel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -32,6 +33,8 @@ Caption captionOf(QWidget *control)
     QStyle *style = control->style();
     if (auto *command = qobject_cast<SSCommand *>(control))
         return {command->wrappedCaption(), command->captionRect(), Qt::AlignCenter};
+    if (auto *panel = qobject_cast<SSPanel *>(control))
+        return {panel->caption(), panel->captionRect(), int(panel->alignment())};
     if (auto *button = qobject_cast<QAbstractButton *>(control)) {
         QStyleOptionButton option;
         option.initFrom(button);

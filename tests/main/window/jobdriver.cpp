@@ -1,0 +1,33 @@
+// Starts the main window in the current folder, selects the tracks given as
+// arguments and presses Begin: a job in a program of its own, for a test to
+// kill midway. Message boxes go to standard error instead of the screen.
+#include "main/form1.h"
+
+#include "common/settingsfiles.h"
+#include "common/widgets/messagebox.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    settings::rememberStartupFolder();
+    QApplication app(argc, argv);
+    messagebox::setHandler([](const QString &, const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    Form1 form;
+    if (!form.startCheck())
+        return 1;
+    form.show();
+    auto *list = form.findChild<QListWidget *>(QStringLiteral("Listtrack"));
+    for (const QString &track : app.arguments().mid(1))
+        list->item(track.toInt() - 1)->setSelected(true);
+    QTimer::singleShot(0, &form, [&] {
+        form.findChild<QPushButton *>(QStringLiteral("cmdstart"))->click();
+        QCoreApplication::quit();
+    });
+    return app.exec();
+}
