@@ -36,6 +36,10 @@ void Job::encode()
 {
     if (m_stage != Stage::EditPause || m_stopRequested)
         return;
+    if (Status read = readSettings(); !read) {
+        finish(read.error());
+        return;
+    }
     encodeStage();
 }
 
@@ -75,14 +79,11 @@ void Job::rip()
 void Job::encodeStage()
 {
     setStage(Stage::Encoding);
-    Status ready = readSettings();
-    if (ready) {
-        const platform::Result<QString> current = platform::currentDosFolder();
-        if (current)
-            m_savedFolder = current.value();
-        else
-            ready = Status::failure(QStringLiteral("The encoding cannot start: %1").arg(current.error()));
-    }
+    Status ready = platform::success();
+    if (const platform::Result<QString> current = platform::currentDosFolder(); current)
+        m_savedFolder = current.value();
+    else
+        ready = Status::failure(QStringLiteral("The encoding cannot start: %1").arg(current.error()));
     // L3ENC is called by its bare name, so its folder is current for the run.
     if (ready) {
         const QString l3encFolder = m_config.l3encFolder.toString();

@@ -15,7 +15,8 @@
 // writes cddaset.bat into the temporary folder and runs it; then, after an
 // optional pause in which the user edits the WAV files, the encode stage
 // writes l3encset.bat and runs it with the L3ENC folder current; the cleanup
-// deletes the WAV files. Each stage reads the settings files afresh.
+// deletes the WAV files. The settings are read at the start and again when
+// the encoding goes on after the pause.
 //
 // The job knows no window: it reports through its signals, and the
 // encoding window shows what they say. A fault (a folder that cannot be
@@ -70,6 +71,7 @@ signals:
 private:
     platform::Status readSettings();
     void rip();
+    // With the settings as last read.
     void encodeStage();
     // Writes the batch file, shows its last line and launches it.
     platform::Status launchBatch(const QString &batchName, const QStringList &lines, const QString &shownLine);

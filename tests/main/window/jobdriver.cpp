@@ -1,12 +1,14 @@
 // Starts the main window in the current folder, selects the tracks given as
-// arguments and presses Begin: a job in a program of its own, for a test to
-// kill midway. Message boxes go to standard error instead of the screen.
+// arguments (with --wait: ticks "Edit WAV files") and presses Begin: a job
+// in a program of its own, for a test to kill midway or a screenshot to be
+// taken of. Message boxes go to standard error instead of the screen.
 #include "main/form1.h"
 
 #include "common/settingsfiles.h"
 #include "common/widgets/messagebox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -23,8 +25,12 @@ int main(int argc, char *argv[])
         return 1;
     form.show();
     auto *list = form.findChild<QListWidget *>(QStringLiteral("Listtrack"));
-    for (const QString &track : app.arguments().mid(1))
-        list->item(track.toInt() - 1)->setSelected(true);
+    for (const QString &argument : app.arguments().mid(1)) {
+        if (argument == QStringLiteral("--wait"))
+            form.findChild<QCheckBox *>(QStringLiteral("wait"))->setChecked(true);
+        else
+            list->item(argument.toInt() - 1)->setSelected(true);
+    }
     QTimer::singleShot(0, &form, [&] {
         form.findChild<QPushButton *>(QStringLiteral("cmdstart"))->click();
         QCoreApplication::quit();
