@@ -649,9 +649,9 @@ void TestFrmSetup::captionsFit()
         checked.append(widget->objectName());
     }
     checked.sort();
-    QCOMPARE(checked, (QStringList{"Frame1", "Frame2", "Frame3", "Frame4", "atapi", "cdnumdef", "cdnumset",
-                                   "cmdcancel", "cmdok", "crccheck", "highquality", "jitter", "mono", "mscdex",
-                                   "scsi", "skipCD", "stereo"}));
+    QCOMPARE(checked, (QStringList{"Frame1", "Frame2", "Frame3", "Frame4", "SSPanel2", "SSPanel3", "SSPanel4",
+                                   "SSPanel5", "atapi", "cdnumdef", "cdnumset", "cmdcancel", "cmdok", "crccheck",
+                                   "highquality", "jitter", "mono", "mscdex", "scsi", "skipCD", "stereo"}));
     QCOMPARE(control<QCheckBox>(form, "skipCD")->text().count(u'\n'), 1); // on two lines
     QCOMPARE(control<QCheckBox>(form, "skipCD")->accessibleName(), QStringLiteral("Skip Ripstation CD checking"));
 
