@@ -143,6 +143,7 @@ private Q_SLOTS:
     void cleanup();
 
     void beginWithoutSelection();
+    void beginWithUnreadableConfig();
     void beginSavesBitrate_data();
     void beginSavesBitrate();
     void wholeJobMakesMp3Files();
@@ -272,6 +273,24 @@ void TestEncoding::beginWithoutSelection()
     QCOMPARE(m_messages, QStringList{"You must select at least 1 track to encode."});
     QCOMPARE(watch.openings(), 0);
     QCOMPARE(m_startup->read(settings::kConfigFileName), before);
+}
+
+void TestEncoding::beginWithUnreadableConfig()
+{
+    Form1 form;
+    startForm(form);
+    select(form, {1});
+    // Damaged after the start check read it.
+    QByteArray damaged = configFile();
+    damaged.replace("\r\n0\r\n0\r\n0\r\n1\r\n", "\r\nx\r\n0\r\n0\r\n1\r\n");
+    QVERIFY(m_startup->write(settings::kConfigFileName, damaged));
+    EncodingWatch watch;
+    pressBegin(form);
+    QCOMPARE(watch.openings(), 0);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].contains(QStringLiteral("ripstatn.cfg")) && m_messages[0].contains(QStringLiteral("Line 8")),
+             qPrintable(m_messages[0]));
+    QCOMPARE(m_startup->read(settings::kConfigFileName), damaged);
 }
 
 void TestEncoding::beginSavesBitrate_data()
