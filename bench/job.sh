@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# What a job costs the main program beyond the tools' own work: its CPU time
+# while it waits for a console run (goal: under 1 % of one core), and the wall
+# time of each stage of a job over 1 and over 10 tracks with stand-in tools
+# that only create their output file (goal: under 100 ms a stage), beside
+# the start of a bare command processor. Consoles run without a window.
+#
+# Usage: bench/job.sh [BUILD_DIR] [RUNS] [WAIT_SECONDS]
+#   BUILD_DIR     a build folder holding bin/job_bench and bin/command.com
+#                 (default build/ of this checkout); nothing is built here
+#   RUNS          jobs of each size, after one warm-up (default 20)
+#   WAIT_SECONDS  length of the console run that is waited for (default 10)
+set -euo pipefail
+
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
+runs=${2:-20}
+wait=${3:-10}
+bench="$build/bin/job_bench"
+
+for program in "$bench" "$build/bin/command.com"; do
+    if [[ ! -x $program ]]; then
+        echo "job.sh: $program is missing; build $build first" >&2
+        exit 1
+    fi
+done
+
+echo "job benchmark on $(nproc) cores of $(uname -m), $(date -u '+%Y-%m-%d %H:%M UTC')"
+RIPSTATION_CONSOLE=none "$bench" --runs "$runs" --wait "$wait"
