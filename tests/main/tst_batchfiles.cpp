@@ -218,19 +218,22 @@ void TestBatchFiles::writesAfresh()
 
 void TestBatchFiles::writeFailures_data()
 {
-    QTest::addColumn<QString>("fault"); // "folder in its place", "missing folder", "read-only folder"
+    QTest::addColumn<QString>("fault"); // "folder in its place", "missing folder", "read-only folder", "no drive"
     QTest::addColumn<QString>("dosName");
-    QTest::addColumn<int>("error");
-    QTest::newRow("a folder in its place") << "folder in its place" << "c:\\windows\\temp\\cddaset.bat" << EISDIR;
-    QTest::newRow("temporary folder missing") << "missing folder" << "c:\\nowhere\\cddaset.bat" << ENOENT;
-    QTest::newRow("temporary folder read-only") << "read-only folder" << "c:\\windows\\temp\\cddaset.bat" << EACCES;
+    QTest::addColumn<QString>("reason"); // what follows "cannot be written"; %dosdevices stands for the drive table
+    const auto failed = [](int error) { return QStringLiteral(": %1.").arg(QString::fromLocal8Bit(std::strerror(error))); };
+    QTest::newRow("a folder in its place") << "folder in its place" << "c:\\windows\\temp\\cddaset.bat" << failed(EISDIR);
+    QTest::newRow("temporary folder missing") << "missing folder" << "c:\\nowhere\\cddaset.bat" << failed(ENOENT);
+    QTest::newRow("temporary folder read-only") << "read-only folder" << "c:\\windows\\temp\\cddaset.bat" << failed(EACCES);
+    QTest::newRow("temporary folder on no drive") << "no drive" << "q:\\temp\\cddaset.bat"
+                                                  << ". There is no drive q: (no link q: in %dosdevices).";
 }
 
 void TestBatchFiles::writeFailures()
 {
     QFETCH(QString, fault);
     QFETCH(QString, dosName);
-    QFETCH(int, error);
+    QFETCH(QString, reason);
     TestHome home;
     QVERIFY(home.isValid());
     const QString folder = home.driveC() + QStringLiteral("/windows/temp");
@@ -252,8 +255,8 @@ void TestBatchFiles::writeFailures()
     }
 
     QVERIFY(!written);
-    QCOMPARE(written.error(), QStringLiteral("The batch file %1 cannot be written: %2.")
-                                  .arg(dosName, QString::fromLocal8Bit(std::strerror(error))));
+    QCOMPARE(written.error(), QStringLiteral("The batch file %1 cannot be written").arg(dosName)
+                                  + QString(reason).replace(QStringLiteral("%dosdevices"), home.dosdevices()));
     QCOMPARE(entries(folder), before);
     QCOMPARE(entries(home.driveC()), driveBefore);
 }

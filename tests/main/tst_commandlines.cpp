@@ -119,6 +119,7 @@ void TestCommandLines::ripLines_data()
     options("SCSI device 3", ripSettings(1, 0, "3"), " /ID 3");
     options("SCSI device 2.5 as read", ripSettings(1, 0, "2.5"), " /ID 2.5");
     options("SCSI device with a sign", ripSettings(1, 0, "-3"), " /ID -3");
+    options("SCSI device 0.0 is the default one", ripSettings(1, 0, "0.0"), "");
     options("IDE driver ignores the device", ripSettings(1, 1, "3"), " /M");
     options("ATAPI driver ignores the device", ripSettings(1, 2, "3"), " /95ATAPI");
     options("no jitter correction, ATAPI", ripSettings(0, 2, "0"), " /NJC /95ATAPI");

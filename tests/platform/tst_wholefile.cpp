@@ -1,7 +1,7 @@
 // Files written whole: nothing of an unfinished file is seen under any name
 // (or only under a hidden one, on file systems without nameless files), the
 // target takes the finished content in one step or stays as it was, links
-// are written through, the checks the tools make before they begin, and the
+// are written through (or replaced, for a file made afresh), the checks the tools make before they begin, and the
 // sweep of hidden files that writers which died left behind.
 #include "platform/wholefile.h"
 #include "tests/support/writefaults.h"
@@ -186,6 +186,8 @@ class TestWholeFile : public QObject
 private slots:
     void commit_data();
     void commit();
+    void replacesLinks_data();
+    void replacesLinks();
     void checkTarget_data();
     void checkTarget();
     void writeFaults_data();
@@ -297,6 +299,71 @@ void TestWholeFile::commit()
     QCOMPARE(entries(dir.path()), expectedEntries);
     QCOMPARE(entries(dir.filePath(QStringLiteral("kept"))),
              before == QStringLiteral("link") ? QStringList{QStringLiteral("real.wav")} : QStringList());
+}
+
+void TestWholeFile::replacesLinks_data()
+{
+    // A file made afresh for the user alone: whatever is at its name is
+    // replaced, nothing a link points at is touched, and the umask does not
+    // widen or narrow its permissions.
+    QTest::addColumn<WholeFile::Unfinished>("unfinished");
+    QTest::addColumn<QString>("before"); // at the target: "", "file", "link", "dangling link", "folder link"
+    QTest::addColumn<int>("umask");
+
+    for (const auto &[mode, tag] : {std::pair{WholeFile::Unfinished::NamelessWherePossible, "nameless"},
+                                    std::pair{WholeFile::Unfinished::HiddenName, "hidden name"}}) {
+        const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(tag, what))); };
+        row("new file, no umask") << mode << "" << 0;
+        row("new file, umask 0777") << mode << "" << 0777;
+        row("file others may write") << mode << "file" << 0;
+        row("link to a file") << mode << "link" << 0;
+        row("dangling link") << mode << "dangling link" << 0;
+        row("link to a folder") << mode << "folder link" << 0;
+    }
+}
+
+void TestWholeFile::replacesLinks()
+{
+    QFETCH(WholeFile::Unfinished, unfinished);
+    QFETCH(QString, before);
+    QFETCH(int, umask);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.bat"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kept")));
+    const QString elsewhere = dir.filePath(QStringLiteral("kept/real.bat"));
+    QVERIFY(writeFile(elsewhere, "old content"));
+    QVERIFY(QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    if (before == QStringLiteral("file")) {
+        QVERIFY(writeFile(path, "old content"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    } else if (before == QStringLiteral("link")) {
+        QVERIFY(QFile::link(elsewhere, path));
+    } else if (before == QStringLiteral("dangling link")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("kept/gone.bat")), path));
+    } else if (before == QStringLiteral("folder link")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("kept")), path));
+    }
+
+    const mode_t previousMask = ::umask(mode_t(umask));
+    WholeFile file(path, WholeFile::Links::Replace);
+    const QString written = file.filePath();
+    platform::Status status = file.open(WholeFile::Permissions::UserOnly, unfinished);
+    if (status)
+        status = file.write("new content");
+    if (status)
+        status = file.commit(WholeFile::Replace::Target);
+    ::umask(previousMask);
+
+    QVERIFY2(status, qPrintable(status.error()));
+    QCOMPARE(written, path);
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(readFile(path), QByteArray("new content"));
+    QCOMPARE(modeOf(path), 0600);
+    QCOMPARE(readFile(elsewhere), QByteArray("old content"));
+    QCOMPARE(modeOf(elsewhere), 0606);
+    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("job.bat"), QStringLiteral("kept")}));
+    QCOMPARE(entries(dir.filePath(QStringLiteral("kept"))), QStringList{QStringLiteral("real.bat")});
 }
 
 void TestWholeFile::checkTarget_data()
