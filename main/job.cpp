@@ -26,7 +26,8 @@ Job::~Job()
 
 void Job::start(bool pauseForEdit)
 {
-    if (m_stage != Stage::Opened)
+    // A close request that came first leaves nothing to start.
+    if (m_stage != Stage::Opened || m_stopRequested)
         return;
     m_pauseForEdit = pauseForEdit;
     rip();
