@@ -351,7 +351,8 @@ void TestJob::wholeJob()
     QCOMPARE(batchMode(kRipBatchName), QByteArray("600"));
     QCOMPARE(batchMode(kEncodeBatchName), QByteArray("600"));
     QCOMPARE(watch.shownLines(), shownLines);
-    // Each line ran once, in order, its quoted names whole.
+    // Each line ran once, in order; the MP3 files below show that a quoted
+    // name reached the tool as one argument.
     QStringList ran;
     for (const QByteArray &line : (ripBatch + encodeBatch).split('\n')) {
         if (!line.isEmpty())
@@ -410,28 +411,33 @@ void TestJob::editPauseKeepsEachWavOnItsTrack()
 
 void TestJob::l3encFolderCurrentForTheRun_data()
 {
+    QTest::addColumn<QString>("startFolder");
     QTest::addColumn<QString>("l3encFolder");
     QTest::addColumn<QString>("l3encHost"); // under the home; empty: c:\l3enc
     QTest::addColumn<EncodeRun>("run");
 
-    QTest::newRow("same drive") << "c:\\l3enc" << "" << EncodeRun::Runs;
-    QTest::newRow("another fixed drive") << "e:\\enc" << "drive_e/enc" << EncodeRun::Runs;
-    QTest::newRow("no drive letter: the current drive") << "\\l3enc" << "" << EncodeRun::Runs;
-    QTest::newRow("another drive, launch fails") << "e:\\enc" << "drive_e/enc" << EncodeRun::LaunchFails;
-    QTest::newRow("another drive, run fails") << "e:\\enc" << "drive_e/enc" << EncodeRun::EndsWithError;
+    QTest::newRow("same drive") << kStartFolder << "c:\\l3enc" << "" << EncodeRun::Runs;
+    QTest::newRow("another fixed drive") << kStartFolder << "e:\\enc" << "drive_e/enc" << EncodeRun::Runs;
+    QTest::newRow("no drive letter: the current drive")
+        << "e:\\music" << "\\enc" << "drive_e/enc" << EncodeRun::Runs;
+    QTest::newRow("another drive, launch fails")
+        << kStartFolder << "e:\\enc" << "drive_e/enc" << EncodeRun::LaunchFails;
+    QTest::newRow("another drive, run fails")
+        << kStartFolder << "e:\\enc" << "drive_e/enc" << EncodeRun::EndsWithError;
 }
 
 void TestJob::l3encFolderCurrentForTheRun()
 {
+    QFETCH(QString, startFolder);
     QFETCH(QString, l3encFolder);
     QFETCH(QString, l3encHost);
     QFETCH(EncodeRun, run);
     m_home->setDrive(u'e', m_home->path() + QStringLiteral("/drive_e"));
-    QVERIFY(QDir().mkpath(m_home->path() + QStringLiteral("/drive_e")));
+    QVERIFY(QDir().mkpath(m_home->path() + QStringLiteral("/drive_e/music")));
     const QString l3encHostFolder = l3encHost.isEmpty() ? QString() : m_home->path() + u'/' + l3encHost;
     QVERIFY(writeSettings(configRecord(l3encFolder)));
     QVERIFY(installStandIns(host(QStringLiteral("windows/temp")), l3encHostFolder));
-    QVERIFY(startInFolder(kStartFolder));
+    QVERIFY(startInFolder(startFolder));
     const QString startHost = QDir::currentPath();
 
     Job job({1});
@@ -460,7 +466,7 @@ void TestJob::l3encFolderCurrentForTheRun()
     QCOMPARE(QDir::currentPath(), startHost);
     const platform::Result<QString> current = platform::currentDosFolder();
     QVERIFY(current);
-    QCOMPARE(current.value(), kStartFolder);
+    QCOMPARE(current.value(), startFolder);
 }
 
 // --- Faults that end the job ---
