@@ -50,10 +50,6 @@ QByteArray batchFileContent(const QStringList &lines)
 
 Status writeBatchFile(const QString &dosName, const QStringList &lines)
 {
-    const auto cannotWrite = [&dosName](const QString &reason) {
-        return Status::failure(
-            QStringLiteral("The batch file %1 cannot be written: %2.").arg(platform::visibleText(dosName), reason));
-    };
     const platform::Result<QString> host = platform::toHostPath(dosName);
     if (!host)
         return Status::failure(QStringLiteral("The batch file %1 cannot be written. %2")
@@ -65,6 +61,7 @@ Status writeBatchFile(const QString &dosName, const QStringList &lines)
     if (written)
         written = file.commit(platform::WholeFile::Replace::Target);
     if (!written)
-        return cannotWrite(written.error());
+        return Status::failure(QStringLiteral("The batch file %1 cannot be written: %2.")
+                                   .arg(platform::visibleText(dosName), written.error()));
     return platform::success();
 }
