@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -144,6 +145,9 @@ private:
     QStringList filesIn(const QString &hostFolder, const QString &pattern) const;
     bool startInFolder(const QString &dosFolder);
     bool waitForEditPause(Job &job);
+    // Starts the stage's console run: the rip, or the encoding after the
+    // edit pause. `beforeRun` (which may fail) comes just before it.
+    bool startRun(Job &job, FaultStage stage, const std::function<bool()> &beforeRun = {});
     bool breakJob(Fault fault);
 
     std::unique_ptr<TestHome> m_home;
@@ -281,6 +285,19 @@ bool TestJob::waitForEditPause(Job &job)
     job.start(true);
     return QTest::qWaitFor([&job] { return job.stage() != Job::Stage::Ripping; }, kJobTimeoutMs)
         && job.stage() == Job::Stage::EditPause && !job.isRunning();
+}
+
+bool TestJob::startRun(Job &job, FaultStage stage, const std::function<bool()> &beforeRun)
+{
+    if (stage == FaultStage::Encode && !waitForEditPause(job))
+        return false;
+    if (beforeRun && !beforeRun())
+        return false;
+    if (stage == FaultStage::Encode)
+        job.encode();
+    else
+        job.start(false);
+    return true;
 }
 
 // --- A whole job ---
@@ -552,14 +569,7 @@ void TestJob::faultEndsTheJob()
 
     Job job({1, 2});
     JobWatch watch(job);
-    if (stage == FaultStage::Encode) {
-        QVERIFY(waitForEditPause(job));
-        QVERIFY(breakJob(fault));
-        job.encode();
-    } else {
-        QVERIFY(breakJob(fault));
-        job.start(false);
-    }
+    QVERIFY(startRun(job, stage, [&] { return breakJob(fault); }));
     QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
 
     QVERIFY2(watch.endMessage().contains(named), qPrintable(watch.endMessage()));
@@ -598,12 +608,7 @@ void TestJob::stopDuringRun()
 
     Job job({1, 2});
     JobWatch watch(job);
-    if (stage == FaultStage::Encode) {
-        QVERIFY(waitForEditPause(job));
-        job.encode();
-    } else {
-        job.start(false);
-    }
+    QVERIFY(startRun(job, stage));
     QVERIFY(job.isRunning());
     job.stop();
     QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
