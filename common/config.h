@@ -8,6 +8,9 @@
 
 #include <optional>
 
+// The CD-ROM driver codes of line 10 (wavdel).
+enum class CdDriver : qint16 { Scsi = 0, Ide = 1, Win95Atapi = 2 };
+
 // The configuration record: the 13 values of ripstatn.cfg in file order.
 // Lines 1 to 4 are text, 5 to 12 16-bit integers, 13 a number that keeps
 // its kind (whole or real). Each comment gives the line and the value's
@@ -23,7 +26,7 @@ struct ConfigRecord
     qint16 bitrateCode = 0;         // line 7, bitrate: code 1 to 11, 0 none chosen since setup
     qint16 highQuality = 0;         // line 8, hiqual: 1 on
     qint16 crcCheck = 0;            // line 9, crcchk: 1 on
-    qint16 cdDriver = 0;            // line 10, wavdel: 0 SCSI (ASPI), 1 IDE (MSCDEX), 2 Win95 ATAPI
+    qint16 cdDriver = 0;            // line 10, wavdel: a CdDriver code, 0 SCSI (ASPI), 1 IDE (MSCDEX), 2 Win95 ATAPI
     qint16 jitterCorrection = 0;    // line 11, jittercor: 1 on
     qint16 reservedTrackNumber = 0; // line 12, tracknum: reserved
     settings::Number scsiDevice;    // line 13, cdnum: SCSI device number, 0 lets CDDA pick

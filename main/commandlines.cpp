@@ -7,9 +7,6 @@
 
 namespace {
 
-// The values of the CD driver setting (wavdel).
-enum CdDriver : qint16 { ScsiAspi = 0, IdeMscdex = 1, Win95Atapi = 2 };
-
 // What follows the program's name in a rip line.
 QString cddaArguments(int track, const QString &tempFolder, int k, const QString &options)
 {
@@ -45,11 +42,11 @@ QString cddaOptions(const ConfigRecord &config)
     QString options;
     if (config.jitterCorrection == 0)
         options += QStringLiteral(" /NJC");
-    if (config.cdDriver == IdeMscdex)
+    if (config.cdDriver == qint16(CdDriver::Ide))
         options += QStringLiteral(" /M");
-    else if (config.cdDriver == Win95Atapi)
+    else if (config.cdDriver == qint16(CdDriver::Win95Atapi))
         options += QStringLiteral(" /95ATAPI");
-    else if (config.cdDriver == ScsiAspi && config.scsiDevice.value != 0)
+    else if (config.cdDriver == qint16(CdDriver::Scsi) && config.scsiDevice.value != 0)
         options += QStringLiteral(" /ID ") + settings::formatNumber(config.scsiDevice);
     return options;
 }

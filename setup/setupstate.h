@@ -1,12 +1,14 @@
 #pragma once
 
+#include "common/config.h"
+
 #include <QString>
 
 // What the setup window's controls hold when OK is pressed: the input of
 // the save procedure, read from the window in one go.
 struct SetupState
 {
-    enum class CdDriver { Scsi = 0, Ide = 1, Win95Atapi = 2 }; // the wavdel codes
+    using CdDriver = ::CdDriver;
 
     // The three chains: the folder lists' current folders ("c:\cdda", "c:\")
     // and whether each file list shows its tool.
