@@ -124,7 +124,6 @@ void FrmEncoding::createControls()
                                      twips::rect(arrowLefts[i], 1470, 210, 240),
                                      designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
         arrow->adjustSize(); // sized to its text
-        m_arrows[i] = arrow;
     }
 }
 

@@ -50,7 +50,6 @@ private:
     QLabel *m_instructions = nullptr;
     QPushButton *m_encodeButton = nullptr;
     std::array<SSPanel *, 3> m_indicators{};
-    std::array<QLabel *, 2> m_arrows{};
     Job m_job;
     bool m_activated = false;
 };
