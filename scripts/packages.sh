@@ -9,6 +9,8 @@ run_packages=(
     qt6-base-dev libcdio-dev libcdio-paranoia-dev libmp3lame-dev
     # zlib's crc32 for the ripper's CRC of the audio
     zlib1g-dev
+    # the CD player's sound, through PulseAudio or PipeWire's PulseAudio server
+    libpulse-dev
     # the substitutes for the design's faces, which the window tests also measure
     fonts-liberation fonts-urw-base35
     # the console windows' terminal
