@@ -1,0 +1,417 @@
+// The CD player: its pure parts, the player driving the right sectors into
+// a recording sink, and the window doing the same through its controls.
+
+#include "tests/support/testhome.h"
+#include "tests/tools/cdplayer/recordingsink.h"
+#include "tools/cdplayer/player.h"
+#include "tools/cdplayer/playertext.h"
+#include "tools/cdplayer/tracksteps.h"
+#include "tools/mkcdimage/cdimage.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using cdplayer::Player;
+using platform::cdrom::kSectorBytes;
+using platform::cdrom::TrackEntry;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// A player of a disc image with its recording sink.
+struct PlayerFixture
+{
+    explicit PlayerFixture(qsizetype capacity = 16 * kSectorBytes)
+        : sink(new RecordingSink(capacity))
+        , player(std::unique_ptr<RecordingSink>(sink))
+    {
+    }
+    bool load(const QString &target)
+    {
+        QSignalSpy changed(&player, &Player::discChanged);
+        player.load(target);
+        return QTest::qWaitFor([&] { return player.discStatus() != Player::DiscStatus::Loading; }, kWaitMs);
+    }
+    // Waits until the sink has taken at least that many bytes since its last flush.
+    bool waitTaken(qint64 bytes) const
+    {
+        return QTest::qWaitFor([&] { return sink->taken().size() >= bytes; }, kWaitMs);
+    }
+    RecordingSink *sink; // owned by the player
+    Player player;
+};
+
+QString writeDisc(const TestHome &home, const QString &name, const QList<cdimage::TrackSpec> &tracks)
+{
+    const QString cue = home.path() + u'/' + name;
+    cdimage::ImageSpec spec;
+    spec.tracks = tracks;
+    return cdimage::writeImage(cue, spec).ok() ? cue : QString();
+}
+
+} // namespace
+
+class TestCdPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timeTexts_data();
+    void timeTexts();
+    void trackSteps_data();
+    void trackSteps();
+    void positionBar_data();
+    void positionBar();
+    void runsAndDiscTime();
+    void statusTexts();
+
+    void tracksOfDisc_data();
+    void tracksOfDisc();
+    void playsDiscToEndSkippingData();
+    void positionAsHeardAndPause();
+    void seekNextPreviousStop();
+    void soundServerFailures();
+    void discCutShortWhilePlaying();
+    void discRemovedWhilePlaying();
+};
+
+void TestCdPlayer::timeTexts_data()
+{
+    QTest::addColumn<qint64>("sectors");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << "0:00";
+    QTest::newRow("under a second") << qint64(74) << "0:00";
+    QTest::newRow("five seconds") << qint64(375) << "0:05";
+    QTest::newRow("a minute less a frame") << qint64(60 * 75 - 1) << "0:59";
+    QTest::newRow("a minute") << qint64(60 * 75) << "1:00";
+    QTest::newRow("a long disc") << qint64((79 * 60 + 58) * 75 + 74) << "79:58";
+    QTest::newRow("negative") << qint64(-10) << "0:00";
+}
+
+void TestCdPlayer::timeTexts()
+{
+    QFETCH(qint64, sectors);
+    QFETCH(QString, text);
+    QCOMPARE(cdplayer::timeText(sectors), text);
+}
+
+void TestCdPlayer::trackSteps_data()
+{
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<qint64>("sectorInTrack");
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("next");
+    const QList<int> disc{1, 2, 3};
+    QTest::newRow("start of a middle track") << disc << 2 << qint64(0) << 1 << 3;
+    QTest::newRow("just under two seconds") << disc << 2 << qint64(149) << 1 << 3;
+    QTest::newRow("two seconds in") << disc << 2 << qint64(150) << 2 << 3;
+    QTest::newRow("first track stays") << disc << 1 << qint64(10) << 1 << 2;
+    QTest::newRow("last track has no next") << disc << 3 << qint64(0) << 2 << 0;
+    QTest::newRow("after a data track") << QList<int>{2, 3} << 2 << qint64(0) << 2 << 3;
+    QTest::newRow("no such track") << disc << 7 << qint64(0) << 0 << 0;
+    QTest::newRow("empty disc") << QList<int>{} << 0 << qint64(0) << 0 << 0;
+}
+
+void TestCdPlayer::trackSteps()
+{
+    QFETCH(QList<int>, numbers);
+    QFETCH(int, current);
+    QFETCH(qint64, sectorInTrack);
+    QList<TrackEntry> tracks;
+    for (const int n : numbers)
+        tracks.append({n, n * 1000, 1000, true});
+    QTEST(cdplayer::previousTrack(tracks, current, sectorInTrack), "previous");
+    QTEST(cdplayer::nextTrack(tracks, current), "next");
+}
+
+void TestCdPlayer::positionBar_data()
+{
+    QTest::addColumn<qint64>("trackSectors");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<qint64>("sector");
+    QTest::newRow("start") << qint64(375) << 4 << 0 << qint64(0);
+    QTest::newRow("a second in") << qint64(375) << 4 << 1 << qint64(75);
+    QTest::newRow("last second") << qint64(375) << 4 << 4 << qint64(300);
+    QTest::newRow("past the end stays in the track") << qint64(375) << 4 << 9 << qint64(374);
+    QTest::newRow("below the start") << qint64(375) << 4 << -1 << qint64(0);
+    QTest::newRow("a part second") << qint64(80) << 1 << 1 << qint64(75);
+    QTest::newRow("one sector") << qint64(1) << 0 << 0 << qint64(0);
+}
+
+void TestCdPlayer::positionBar()
+{
+    QFETCH(qint64, trackSectors);
+    QFETCH(int, value);
+    QFETCH(qint64, sector);
+    QTEST(cdplayer::barMaximum(trackSectors), "maximum");
+    QCOMPARE(cdplayer::sectorForBar(value, trackSectors), sector);
+    if (value >= 0 && value <= cdplayer::barMaximum(trackSectors))
+        QCOMPARE(cdplayer::barValue(sector), value); // the bar shows where it seeks to
+}
+
+void TestCdPlayer::runsAndDiscTime()
+{
+    // Tracks 1 and 2 follow each other; a data track lies between 2 and 3.
+    const QList<TrackEntry> audio{{1, 0, 100, true}, {2, 100, 50, true}, {4, 300, 20, true}};
+    QCOMPARE(cdplayer::runEnd(audio, 1), qint64(150));
+    QCOMPARE(cdplayer::runEnd(audio, 2), qint64(150));
+    QCOMPARE(cdplayer::runEnd(audio, 4), qint64(320));
+    QCOMPARE(cdplayer::trackAt(audio, 99)->number, 1);
+    QCOMPARE(cdplayer::trackAt(audio, 100)->number, 2);
+    QVERIFY(!cdplayer::trackAt(audio, 200));
+    QCOMPARE(cdplayer::discPosition(audio, 4, 5), qint64(155));
+    QCOMPARE(cdplayer::discLength(audio), qint64(170));
+}
+
+void TestCdPlayer::statusTexts()
+{
+    QCOMPARE(cdplayer::noDiscText(u'D'), QStringLiteral("There is no disc in d:."));
+    QCOMPARE(cdplayer::noAudioText(u'e'), QStringLiteral("The disc in e: has no audio tracks."));
+    QCOMPARE(cdplayer::readErrorText(u'd', 2, 3 * 75 + 10),
+             QStringLiteral("The disc in d: could not be read at track 2, 0:03; playing stopped."));
+    QCOMPARE(cdplayer::ejectErrorText(u'd', QStringLiteral("not permitted")),
+             QStringLiteral("The disc in d: could not be ejected: not permitted."));
+    const QString noDrive = cdplayer::noDriveText(QStringLiteral("/home/u/.local/share/ripstation/dosdevices"));
+    QVERIFY2(noDrive.contains(QStringLiteral("/home/u/.local/share/ripstation/dosdevices")), qPrintable(noDrive));
+    QVERIFY2(noDrive.contains(QStringLiteral("ln -s /dev/sr0 /home/u/.local/share/ripstation/dosdevices/d:")),
+             qPrintable(noDrive));
+}
+
+void TestCdPlayer::tracksOfDisc_data()
+{
+    using cdimage::TrackKind;
+    QTest::addColumn<QList<cdimage::TrackSpec>>("disc");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::newRow("audio") << QList<cdimage::TrackSpec>{{TrackKind::Audio, 375}, {TrackKind::Audio, 150}}
+                           << int(Player::DiscStatus::Ready) << QList<int>{1, 2} << QList<int>{375, 150};
+    QTest::newRow("data first") << QList<cdimage::TrackSpec>{{TrackKind::Data, 300}, {TrackKind::Audio, 80}}
+                                << int(Player::DiscStatus::Ready) << QList<int>{2} << QList<int>{80};
+    QTest::newRow("data only") << QList<cdimage::TrackSpec>{{TrackKind::Data, 300}}
+                               << int(Player::DiscStatus::NoAudio) << QList<int>{} << QList<int>{};
+}
+
+void TestCdPlayer::tracksOfDisc()
+{
+    QFETCH(QList<cdimage::TrackSpec>, disc);
+    QFETCH(QList<int>, lengths);
+    TestHome home;
+    const QString cue = writeDisc(home, QStringLiteral("disc.cue"), disc);
+    QVERIFY(!cue.isEmpty());
+    PlayerFixture f;
+    QVERIFY(f.load(cue));
+    QTEST(int(f.player.discStatus()), "status");
+    QList<int> numbers;
+    QList<int> counts;
+    for (const TrackEntry &track : f.player.tracks()) {
+        numbers.append(track.number);
+        counts.append(track.sectorCount);
+    }
+    QTEST(numbers, "numbers");
+    // The last audio track of a disc with a data track after it ends before the gap.
+    QCOMPARE(counts, lengths);
+    QCOMPARE(f.player.currentTrack(), numbers.value(0));
+
+    // No disc at all: a missing image, an empty target.
+    QVERIFY(f.load(home.path() + QStringLiteral("/missing.cue")));
+    QCOMPARE(f.player.discStatus(), Player::DiscStatus::NoDisc);
+    QVERIFY(f.player.tracks().isEmpty());
+}
+
+void TestCdPlayer::playsDiscToEndSkippingData()
+{
+    using cdimage::TrackKind;
+    TestHome home;
+    const QString cue = writeDisc(home, QStringLiteral("mixed.cue"),
+                                  {{TrackKind::Audio, 40}, {TrackKind::Audio, 30}, {TrackKind::Data, 100},
+                                   {TrackKind::Audio, 20}});
+    QVERIFY(!cue.isEmpty());
+    PlayerFixture f;
+    f.sink->setHearEverything(true);
+    QVERIFY(f.load(cue));
+    QSignalSpy stopped(&f.player, &Player::stateChanged);
+    f.player.play();
+    QCOMPARE(f.player.state(), Player::State::Playing);
+    // Tracks 1 and 2 in one run, then track 4 after the data track.
+    QVERIFY(f.waitTaken(20 * kSectorBytes));
+    QVERIFY(QTest::qWaitFor([&] { return f.player.state() == Player::State::Stopped; }, kWaitMs));
+    QCOMPARE(f.sink->taken(), cdimage::audioSectors(4, 0, 20));
+    QCOMPARE(f.player.currentTrack(), 1); // back to the start of the disc
+    QCOMPARE(f.player.position(), qint64(0));
+}
+
+void TestCdPlayer::positionAsHeardAndPause()
+{
+    TestHome home;
+    const QString cue = home.setAudioDisc(u'd', {300, 200});
+    PlayerFixture f(16 * kSectorBytes);
+    QVERIFY(f.load(cue));
+    f.player.play();
+    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    QCOMPARE(f.player.position(), qint64(0));
+    f.sink->hear(10 * kSectorBytes + 100);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.position(), qint64(10), kWaitMs);
+
+    // A pause holds the sink once the write that waits has gone in (as the
+    // server plays on meanwhile), then writes nothing more.
+    f.player.pause();
+    QCOMPARE(f.player.state(), Player::State::Paused);
+    f.sink->hear(qint64(cdplayer::Playback::kChunkSectors) * kSectorBytes);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sink->isPaused(), kWaitMs);
+    const QByteArray atPause = f.sink->taken();
+    f.sink->hear(50 * kSectorBytes); // a held stream plays nothing
+    QTest::qWait(3 * Player::kPositionIntervalMs);
+    QCOMPARE(f.sink->taken(), atPause);
+    QCOMPARE(f.player.position(), qint64(10 + cdplayer::Playback::kChunkSectors));
+
+    // Pausing again goes on from there, with nothing dropped or repeated.
+    const int flushes = f.sink->flushes();
+    f.player.pause();
+    QCOMPARE(f.player.state(), Player::State::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sink->isPaused(), kWaitMs);
+    f.sink->setHearEverything(true);
+    QVERIFY(QTest::qWaitFor([&] { return f.player.state() == Player::State::Stopped; }, kWaitMs));
+    QCOMPARE(f.sink->flushes(), flushes);
+    QCOMPARE(f.sink->taken(), cdimage::audioSectors(1, 0, 300) + cdimage::audioSectors(2, 0, 200));
+}
+
+void TestCdPlayer::seekNextPreviousStop()
+{
+    TestHome home;
+    const QString cue = home.setAudioDisc(u'd', {600, 400, 300});
+    PlayerFixture f(16 * kSectorBytes);
+    QVERIFY(f.load(cue));
+    const auto startsWith = [&](int track, qint64 sector) {
+        const QByteArray expected = cdimage::audioSectors(track, sector, 16);
+        return QTest::qWaitFor([&] { return f.sink->taken() == expected; }, kWaitMs);
+    };
+
+    f.player.play();
+    QVERIFY(startsWith(1, 0));
+    f.player.seek(450);
+    QVERIFY(startsWith(1, 450));
+    QCOMPARE(f.player.position(), qint64(450));
+
+    f.player.next();
+    QVERIFY(startsWith(2, 0));
+    QCOMPARE(f.player.currentTrack(), 2);
+    // Within its first two seconds previous goes to the track before ...
+    f.sink->hear(5 * kSectorBytes);
+    f.player.previous();
+    QVERIFY(startsWith(1, 0));
+    QCOMPARE(f.player.currentTrack(), 1);
+    // ... and past them back to the start of the track itself.
+    f.player.seek(300);
+    QVERIFY(startsWith(1, 300));
+    f.player.previous();
+    QVERIFY(startsWith(1, 0));
+
+    f.player.chooseTrack(3);
+    QVERIFY(startsWith(3, 0));
+    f.player.next(); // the last track has none after it
+    QCOMPARE(f.player.currentTrack(), 3);
+
+    // Stop drops what was not heard and goes back to the track's start.
+    f.sink->hear(8 * kSectorBytes);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.position(), qint64(8), kWaitMs);
+    f.player.stop();
+    QCOMPARE(f.player.state(), Player::State::Stopped);
+    QCOMPARE(f.player.position(), qint64(0));
+    QTRY_VERIFY_WITH_TIMEOUT(f.sink->taken().isEmpty(), kWaitMs);
+
+    // Stopped, a seek and a track change only move where Play begins.
+    f.player.chooseTrack(2);
+    f.player.seek(150);
+    QTest::qWait(100);
+    QVERIFY(f.sink->taken().isEmpty());
+    f.player.play();
+    QVERIFY(startsWith(2, 150));
+
+    // Paused, the same: the sink is held empty until Play.
+    f.player.pause();
+    f.player.chooseTrack(3);
+    QCOMPARE(f.player.state(), Player::State::Paused);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sink->taken().isEmpty(), kWaitMs);
+    f.player.play();
+    QVERIFY(startsWith(3, 0));
+}
+
+void TestCdPlayer::soundServerFailures()
+{
+    TestHome home;
+    const QString cue = home.setAudioDisc(u'd', {200});
+    PlayerFixture f;
+    QVERIFY(f.load(cue));
+    QSignalSpy failed(&f.player, &Player::soundFailed);
+
+    f.sink->failOpen(QStringLiteral("No sound server answers: Connection refused"));
+    f.player.play();
+    QVERIFY(failed.wait(kWaitMs));
+    QCOMPARE(failed.takeFirst().at(0).toString(), QStringLiteral("No sound server answers: Connection refused"));
+    QCOMPARE(f.player.state(), Player::State::Stopped);
+
+    // Play again once the server is there.
+    f.sink->clearFailures();
+    f.player.play();
+    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    QCOMPARE(f.sink->taken(), cdimage::audioSectors(1, 0, 16));
+
+    // The server goes away while a write waits.
+    f.sink->failWrites(QStringLiteral("The sound server ended the connection"));
+    QVERIFY(failed.wait(kWaitMs));
+    QCOMPARE(failed.takeFirst().at(0).toString(), QStringLiteral("The sound server ended the connection"));
+    QCOMPARE(f.player.state(), Player::State::Stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sink->isOpen(), kWaitMs);
+    f.sink->clearFailures();
+    const int opens = f.sink->opens();
+    f.player.play();
+    QVERIFY(QTest::qWaitFor([&] { return f.sink->opens() == opens + 1 && f.sink->isOpen(); }, kWaitMs));
+}
+
+void TestCdPlayer::discCutShortWhilePlaying()
+{
+    TestHome home;
+    const QString cue = home.setAudioDisc(u'd', {300, 600});
+    PlayerFixture f(16 * kSectorBytes);
+    QVERIFY(f.load(cue));
+    f.player.chooseTrack(2);
+    f.player.play();
+    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    QSignalSpy failed(&f.player, &Player::readFailed);
+    // The image loses all but 200 sectors of track 2.
+    QVERIFY(QFile::resize(cdimage::binPathFor(cue), qint64(300 + 200) * kSectorBytes));
+    f.sink->setHearEverything(true);
+    QVERIFY(failed.wait(kWaitMs));
+    QCOMPARE(failed.first().at(0).toInt(), 2);
+    QCOMPARE(cdplayer::timeText(failed.first().at(1).toLongLong()), QStringLiteral("0:02"));
+    QCOMPARE(f.player.state(), Player::State::Stopped);
+    // The disc is looked at afresh: what is left of it plays.
+    QVERIFY(QTest::qWaitFor([&] { return f.player.discStatus() == Player::DiscStatus::Ready; }, kWaitMs));
+}
+
+void TestCdPlayer::discRemovedWhilePlaying()
+{
+    TestHome home;
+    const QString cue = home.setAudioDisc(u'd', {300, 600});
+    PlayerFixture f(16 * kSectorBytes);
+    QVERIFY(f.load(cue));
+    f.player.play();
+    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    QVERIFY(QFile::remove(cdimage::binPathFor(cue)));
+    QVERIFY(QFile::remove(cue));
+    f.sink->setHearEverything(true);
+    // What plays on, it plays whole; once stopped, the drive reads as empty.
+    QVERIFY(QTest::qWaitFor([&] { return f.player.state() == Player::State::Stopped; }, 2 * kWaitMs));
+    f.player.load(cue);
+    QVERIFY(QTest::qWaitFor([&] { return f.player.discStatus() == Player::DiscStatus::NoDisc; }, kWaitMs));
+    f.player.play();
+    QCOMPARE(f.player.state(), Player::State::Stopped);
+}
+
+QTEST_MAIN(TestCdPlayer)
+#include "tst_cdplayer.moc"

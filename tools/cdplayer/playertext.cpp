@@ -1,0 +1,47 @@
+#include "tools/cdplayer/playertext.h"
+
+#include "platform/cdrom.h"
+
+namespace cdplayer {
+
+QString timeText(qint64 sectors)
+{
+    const qint64 seconds = std::max<qint64>(0, sectors) / platform::cdrom::kSectorsPerSecond;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString driveText(QChar letter)
+{
+    return QString(letter.toLower()) + u':';
+}
+
+QString noDriveText(const QString &dosdevicesDir)
+{
+    return QStringLiteral("There is no CD-ROM drive in %1. Add one with ln -s, e.g. \"ln -s /dev/sr0 %1/d:\".")
+        .arg(dosdevicesDir);
+}
+
+QString noDiscText(QChar drive)
+{
+    return QStringLiteral("There is no disc in %1.").arg(driveText(drive));
+}
+
+QString noAudioText(QChar drive)
+{
+    return QStringLiteral("The disc in %1 has no audio tracks.").arg(driveText(drive));
+}
+
+QString readErrorText(QChar drive, int track, qint64 sectorInTrack)
+{
+    return QStringLiteral("The disc in %1 could not be read at track %2, %3; playing stopped.")
+        .arg(driveText(drive))
+        .arg(track)
+        .arg(timeText(sectorInTrack));
+}
+
+QString ejectErrorText(QChar drive, const QString &reason)
+{
+    return QStringLiteral("The disc in %1 could not be ejected: %2.").arg(driveText(drive), reason);
+}
+
+} // namespace cdplayer
