@@ -1,6 +1,7 @@
 #include "tools/cdplayer/playertext.h"
 
 #include "platform/cdrom.h"
+#include "platform/visibletext.h"
 
 namespace cdplayer {
 
@@ -18,7 +19,12 @@ QString driveText(QChar letter)
 QString noDriveText(const QString &dosdevicesDir)
 {
     return QStringLiteral("There is no CD-ROM drive in %1. Add one with ln -s, e.g. \"ln -s /dev/sr0 %1/d:\".")
-        .arg(dosdevicesDir);
+        .arg(platform::visibleText(dosdevicesDir));
+}
+
+QString noSuchDriveText(QChar drive)
+{
+    return QStringLiteral("There is no CD-ROM drive %1.").arg(driveText(drive));
 }
 
 QString noDiscText(QChar drive)

@@ -14,6 +14,7 @@ QString driveText(QChar letter);
 
 // The window's status line for each thing that can be wrong.
 QString noDriveText(const QString &dosdevicesDir);
+QString noSuchDriveText(QChar drive); // asked for at start
 QString noDiscText(QChar drive);
 QString noAudioText(QChar drive);
 QString readErrorText(QChar drive, int track, qint64 sectorInTrack);

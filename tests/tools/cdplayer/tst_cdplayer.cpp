@@ -3,16 +3,25 @@
 
 #include "tests/support/testhome.h"
 #include "tests/tools/cdplayer/recordingsink.h"
+#include "platform/drives.h"
 #include "tools/cdplayer/player.h"
 #include "tools/cdplayer/playertext.h"
+#include "tools/cdplayer/playerwindow.h"
 #include "tools/cdplayer/tracksteps.h"
 #include "tools/mkcdimage/cdimage.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
+#include <QTreeWidget>
 
 using cdplayer::Player;
+using cdplayer::PlayerWindow;
 using platform::cdrom::kSectorBytes;
 using platform::cdrom::TrackEntry;
 
@@ -51,6 +60,49 @@ QString writeDisc(const TestHome &home, const QString &name, const QList<cdimage
     return cdimage::writeImage(cue, spec).ok() ? cue : QString();
 }
 
+// The window on a test home, with its recording sink.
+struct WindowFixture
+{
+    explicit WindowFixture(QChar startDrive = {})
+        : sink(new RecordingSink(16 * kSectorBytes))
+        , window(std::unique_ptr<RecordingSink>(sink), startDrive)
+    {
+    }
+    template <typename T>
+    T *control(const char *name)
+    {
+        return window.findChild<T *>(QLatin1String(name));
+    }
+    QString status() { return control<QLabel>("statusLine")->text(); }
+    bool waitStatus(const QString &text)
+    {
+        return QTest::qWaitFor([&] { return status() == text; }, 2 * PlayerWindow::kLookIntervalMs + kWaitMs);
+    }
+    bool waitReady()
+    {
+        return QTest::qWaitFor([&] { return window.player().discStatus() == Player::DiscStatus::Ready; },
+                               2 * PlayerWindow::kLookIntervalMs + kWaitMs);
+    }
+    bool waitTaken(const QByteArray &expected)
+    {
+        return QTest::qWaitFor([&] { return sink->taken() == expected; }, kWaitMs);
+    }
+    RecordingSink *sink;
+    PlayerWindow window;
+};
+
+// Leaves the home without a CD-ROM drive; false where one is left, as an
+// optical drive of this machine that the home links on its own.
+bool removeCdRomDrives(const TestHome &home)
+{
+    const auto table = platform::DriveTable::load();
+    if (!table)
+        return false;
+    for (const platform::Drive &drive : table->cdromDrives())
+        home.removeDrive(drive.letter);
+    return platform::DriveTable::load()->cdromDrives().isEmpty();
+}
+
 } // namespace
 
 class TestCdPlayer : public QObject
@@ -75,6 +127,12 @@ private slots:
     void soundServerFailures();
     void discCutShortWhilePlaying();
     void discRemovedWhilePlaying();
+
+    void windowShowsDrivesAndTracks();
+    void windowControlsDriveTheSectors();
+    void windowKeyboardAndNames();
+    void windowFailures();
+    void windowPicksUpDiscAndDrive();
 };
 
 void TestCdPlayer::timeTexts_data()
@@ -411,6 +469,202 @@ void TestCdPlayer::discRemovedWhilePlaying()
     QVERIFY(QTest::qWaitFor([&] { return f.player.discStatus() == Player::DiscStatus::NoDisc; }, kWaitMs));
     f.player.play();
     QCOMPARE(f.player.state(), Player::State::Stopped);
+}
+
+void TestCdPlayer::windowShowsDrivesAndTracks()
+{
+    TestHome home;
+    removeCdRomDrives(home); // an optical drive of this machine may stay: the drives are found by name
+    QVERIFY(!home.setAudioDisc(u'e', {375, 150}).isEmpty());
+    QVERIFY(!home.setAudioDisc(u'd', {100}).isEmpty());
+    WindowFixture f(u'e');
+    QVERIFY(f.waitReady());
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("CD Player"));
+    auto *drives = f.control<QComboBox>("driveList");
+    const int first = drives->findText(QStringLiteral("d: [Audio CD]"));
+    QVERIFY2(first >= 0, qPrintable(drives->itemText(0)));
+    QCOMPARE(drives->currentText(), QStringLiteral("e: [Audio CD]"));
+    QCOMPARE(f.window.player().target(), home.path() + QStringLiteral("/disc-e.cue"));
+
+    auto *tracks = f.control<QTreeWidget>("trackList");
+    QCOMPARE(tracks->topLevelItemCount(), 2);
+    QCOMPARE(tracks->topLevelItem(0)->text(0), QStringLiteral("1"));
+    QCOMPARE(tracks->topLevelItem(0)->text(1), QStringLiteral("0:05"));
+    QCOMPARE(tracks->topLevelItem(1)->text(1), QStringLiteral("0:02"));
+    QCOMPARE(f.control<QLabel>("trackTime")->text(), QStringLiteral("Track 0:00 / 0:05"));
+    QCOMPARE(f.control<QLabel>("discTime")->text(), QStringLiteral("Disc 0:00 / 0:07"));
+    QCOMPARE(f.status(), QString());
+    // A disc image has no tray.
+    auto *eject = f.control<QPushButton>("ejectButton");
+    QVERIFY(!eject->isEnabled());
+    QVERIFY(eject->toolTip().contains(QStringLiteral("disc image")));
+
+    // Another drive chosen: its disc.
+    drives->setCurrentIndex(first);
+    emit drives->activated(first);
+    QVERIFY(f.waitReady());
+    QCOMPARE(tracks->topLevelItemCount(), 1);
+    QCOMPARE(f.window.player().target(), home.path() + QStringLiteral("/disc-d.cue"));
+}
+
+void TestCdPlayer::windowControlsDriveTheSectors()
+{
+    TestHome home;
+    QVERIFY(!home.setAudioDisc(u'd', {600, 400}).isEmpty());
+    WindowFixture f(u'd');
+    QVERIFY(f.waitReady());
+    auto *tracks = f.control<QTreeWidget>("trackList");
+    auto *bar = f.control<QSlider>("positionBar");
+    auto *trackTime = f.control<QLabel>("trackTime");
+
+    f.control<QPushButton>("playButton")->click();
+    QVERIFY(f.waitTaken(cdimage::audioSectors(1, 0, 16)));
+    QVERIFY(f.control<QPushButton>("pauseButton")->isEnabled());
+    f.sink->hear(4 * 75 * kSectorBytes); // as far as the sink has: 16 sectors
+    QTRY_COMPARE_WITH_TIMEOUT(f.window.player().position(), qint64(16), kWaitMs);
+
+    f.control<QPushButton>("nextButton")->click();
+    QVERIFY(f.waitTaken(cdimage::audioSectors(2, 0, 16)));
+    QTRY_COMPARE_WITH_TIMEOUT(tracks->currentItem()->text(0), QStringLiteral("2"), kWaitMs);
+    f.control<QPushButton>("previousButton")->click();
+    QVERIFY(f.waitTaken(cdimage::audioSectors(1, 0, 16)));
+
+    // A drag shows the time it goes to and seeks when let go.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(6);
+    QCOMPARE(trackTime->text(), QStringLiteral("Track 0:06 / 0:08"));
+    QTest::qWait(50);
+    QCOMPARE(f.sink->taken(), cdimage::audioSectors(1, 0, 16));
+    bar->setSliderDown(false);
+    QVERIFY(f.waitTaken(cdimage::audioSectors(1, 6 * 75, 16)));
+    // Keys move it too.
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Home);
+    QVERIFY(f.waitTaken(cdimage::audioSectors(1, 0, 16)));
+    QTest::keyClick(bar, Qt::Key_Right);
+    QVERIFY(f.waitTaken(cdimage::audioSectors(1, qint64(bar->singleStep()) * 75, 16)));
+
+    // Enter on a track plays it.
+    tracks->setFocus();
+    tracks->setCurrentItem(tracks->topLevelItem(1));
+    QTest::keyClick(tracks, Qt::Key_Return);
+    QVERIFY(f.waitTaken(cdimage::audioSectors(2, 0, 16)));
+
+    f.control<QPushButton>("pauseButton")->click();
+    QCOMPARE(f.window.player().state(), Player::State::Paused);
+    f.control<QPushButton>("stopButton")->click();
+    QCOMPARE(f.window.player().state(), Player::State::Stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sink->taken().isEmpty(), kWaitMs);
+    QCOMPARE(trackTime->text(), QStringLiteral("Track 0:00 / 0:05"));
+    QVERIFY(!f.control<QPushButton>("stopButton")->isEnabled());
+}
+
+void TestCdPlayer::windowKeyboardAndNames()
+{
+    TestHome home;
+    QVERIFY(!home.setAudioDisc(u'd', {300}).isEmpty());
+    WindowFixture f(u'd');
+    QVERIFY(f.waitReady());
+    // Tab goes through every control, in this order, each with a name.
+    const QStringList order{"driveList", "trackList", "positionBar", "playButton", "previousButton", "nextButton"};
+    QStringList chain;
+    QWidget *widget = f.control<QWidget>("driveList");
+    for (int i = 0; i < 100 && chain.size() < order.size(); ++i, widget = widget->nextInFocusChain()) {
+        if (widget->isEnabled() && widget->focusPolicy() & Qt::TabFocus && widget->window() == &f.window) {
+            chain.append(widget->objectName());
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+        }
+    }
+    QCOMPARE(chain, order);
+    for (QPushButton *button : f.window.findChildren<QPushButton *>()) {
+        QVERIFY2(button->text().contains(u'&'), qPrintable(button->objectName()));
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->objectName()));
+    }
+}
+
+void TestCdPlayer::windowFailures()
+{
+    using cdimage::TrackKind;
+    TestHome home;
+    QVERIFY(!home.setAudioDisc(u'd', {300, 300}).isEmpty());
+    {
+        // No disc: an image that cannot be read.
+        home.setDrive(u'd', home.writeFile(QStringLiteral("none.cue"), "not a CUE sheet\n"));
+        WindowFixture f(u'd');
+        QVERIFY2(f.waitStatus(QStringLiteral("There is no disc in d:.")), qPrintable(f.status()));
+        QVERIFY(!f.control<QPushButton>("playButton")->isEnabled());
+    }
+    {
+        const QString data = writeDisc(home, QStringLiteral("data.cue"), {{TrackKind::Data, 300}});
+        home.setDrive(u'd', data);
+        WindowFixture f(u'd');
+        QVERIFY2(f.waitStatus(QStringLiteral("The disc in d: has no audio tracks.")), qPrintable(f.status()));
+    }
+    const QString cue = home.setAudioDisc(u'd', {300, 300});
+    {
+        // No sound server, then one.
+        WindowFixture f(u'd');
+        QVERIFY(f.waitReady());
+        f.sink->failOpen(QStringLiteral("No sound server answers: Connection refused"));
+        f.control<QPushButton>("playButton")->click();
+        QVERIFY2(f.waitStatus(QStringLiteral("No sound server answers: Connection refused")), qPrintable(f.status()));
+        QVERIFY(f.control<QPushButton>("playButton")->isEnabled());
+        f.sink->clearFailures();
+        f.control<QPushButton>("playButton")->click();
+        QVERIFY(f.waitTaken(cdimage::audioSectors(1, 0, 16)));
+        QCOMPARE(f.status(), QString());
+    }
+    {
+        // The disc cut short while playing: track 2 ends after a second.
+        WindowFixture f(u'd');
+        QVERIFY(f.waitReady());
+        f.window.player().chooseTrack(2);
+        f.control<QPushButton>("playButton")->click();
+        QVERIFY(f.waitTaken(cdimage::audioSectors(2, 0, 16)));
+        QVERIFY(QFile::resize(cdimage::binPathFor(cue), qint64(300 + 80) * kSectorBytes));
+        f.sink->setHearEverything(true);
+        QVERIFY2(f.waitStatus(cdplayer::readErrorText(u'd', 2, 80)), qPrintable(f.status()));
+        QCOMPARE(f.window.player().state(), Player::State::Stopped);
+        QVERIFY(f.waitReady()); // what is left of the disc stays there to play
+        QCOMPARE(f.status(), cdplayer::readErrorText(u'd', 2, 80));
+    }
+    {
+        // No CD-ROM drive at all.
+        if (!removeCdRomDrives(home))
+            QSKIP("this machine's own CD-ROM drive is in the drive table");
+        WindowFixture f;
+        const QString text = cdplayer::noDriveText(home.dosdevices());
+        QVERIFY2(f.waitStatus(text), qPrintable(f.status()));
+        QCOMPARE(f.control<QComboBox>("driveList")->count(), 0);
+    }
+}
+
+void TestCdPlayer::windowPicksUpDiscAndDrive()
+{
+    TestHome home;
+    if (!removeCdRomDrives(home))
+        QSKIP("this machine's own CD-ROM drive is in the drive table");
+    WindowFixture f;
+    QVERIFY(f.waitStatus(cdplayer::noDriveText(home.dosdevices())));
+    // A drive linked later, to an image that comes later still: first its
+    // CUE sheet without the data file, then whole.
+    const QString cue = home.path() + QStringLiteral("/later.cue");
+    home.setDrive(u'd', cue);
+    cdimage::ImageSpec disc;
+    disc.tracks = {{cdimage::TrackKind::Audio, 150}, {cdimage::TrackKind::Audio, 75}};
+    QFile sheet(cue);
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write(cdimage::cueText(QStringLiteral("later.bin"), disc).toUtf8());
+    sheet.close();
+    QVERIFY2(f.waitStatus(QStringLiteral("There is no disc in d:.")), qPrintable(f.status()));
+    QCOMPARE(f.control<QComboBox>("driveList")->currentText(), QStringLiteral("d:"));
+    QVERIFY(cdimage::writeImage(cue, disc).ok());
+    QVERIFY(f.waitReady());
+    QCOMPARE(f.control<QTreeWidget>("trackList")->topLevelItemCount(), 2);
+    QVERIFY(f.waitStatus(QString()));
+    QTRY_COMPARE_WITH_TIMEOUT(f.control<QComboBox>("driveList")->currentText(), QStringLiteral("d: [Audio CD]"),
+                              2 * PlayerWindow::kLookIntervalMs + kWaitMs);
 }
 
 QTEST_MAIN(TestCdPlayer)

@@ -1,0 +1,33 @@
+#include "tools/cdplayer/drivescan.h"
+
+#include "platform/drives.h"
+#include "platform/home.h"
+#include "tools/cdplayer/playertext.h"
+
+#include <algorithm>
+
+namespace cdplayer {
+
+DriveScan scanDrives()
+{
+    DriveScan scan;
+    const platform::Result<platform::DriveTable> table = platform::DriveTable::load();
+    if (!table) {
+        scan.problem = table.error();
+        return scan;
+    }
+    for (const platform::Drive &drive : table->cdromDrives())
+        scan.drives.append({drive.letter, drive.target, drive.displayText(drive.discLabel())});
+    if (scan.drives.isEmpty())
+        scan.problem = noDriveText(platform::homePath() + QStringLiteral("/dosdevices"));
+    return scan;
+}
+
+bool sameDrives(const QList<DriveChoice> &a, const QList<DriveChoice> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const DriveChoice &x, const DriveChoice &y) {
+        return x.letter == y.letter && x.target == y.target;
+    });
+}
+
+} // namespace cdplayer

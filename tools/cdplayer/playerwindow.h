@@ -1,0 +1,84 @@
+#pragma once
+
+#include "tools/cdplayer/audiosink.h"
+#include "tools/cdplayer/backgroundjob.h"
+#include "tools/cdplayer/drivescan.h"
+#include "tools/cdplayer/player.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace cdplayer {
+
+// The CD player's window: the drive list, the disc's tracks, the buttons,
+// the position bar, the times and one status line for what is wrong.
+class PlayerWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Starts on the drive of that letter where it is a CD-ROM drive, else
+    // on the first one.
+    explicit PlayerWindow(std::unique_ptr<AudioSink> sink, QChar startDrive = {}, QWidget *parent = nullptr);
+    ~PlayerWindow() override;
+
+    Player &player() { return m_player; }
+
+    // How often an empty drive and the drive table are looked at again.
+    static constexpr int kLookIntervalMs = 2000;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // What the status line shows, so that a newer fact replaces an older one
+    // of its kind and a disc that turns up clears only what it answers.
+    enum class StatusKind { None, Drives, Disc, Playing };
+
+    void buildControls();
+    void lookAgain();
+    void requestScan();
+    void takeScan(DriveScan &scan);
+    void chooseDrive(int index);
+    void showDisc();
+    void showState();
+    void showPosition();
+    void showStatus(StatusKind kind, const QString &text);
+    void seekToBar(int value);
+    QChar driveLetter() const;
+
+    Player m_player;
+    QChar m_startDrive;
+    QList<DriveChoice> m_drives;
+    bool m_scannedOnce = false;
+    bool m_scanWanted = false;
+    StatusKind m_statusKind = StatusKind::None;
+    bool m_fillingTracks = false;
+    QTimer m_lookTimer;
+
+    QComboBox *m_driveList = nullptr;
+    QTreeWidget *m_trackList = nullptr;
+    QSlider *m_positionBar = nullptr;
+    QLabel *m_trackTime = nullptr;
+    QLabel *m_discTime = nullptr;
+    QPushButton *m_playButton = nullptr;
+    QPushButton *m_pauseButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QPushButton *m_previousButton = nullptr;
+    QPushButton *m_nextButton = nullptr;
+    QPushButton *m_ejectButton = nullptr;
+    QLabel *m_statusLine = nullptr;
+
+    BackgroundJob m_scanner{this}; // last: waits for a scan before the rest goes
+};
+
+} // namespace cdplayer
