@@ -18,7 +18,8 @@ QString driveText(QChar letter)
 
 QString noDriveText(const QString &dosdevicesDir)
 {
-    return QStringLiteral("There is no CD-ROM drive in %1. Add one with ln -s, e.g. \"ln -s /dev/sr0 %1/d:\".")
+    // The command on a line of its own, so that it is not broken where it wraps.
+    return QStringLiteral("There is no CD-ROM drive in %1.\nAdd one with a link, e.g.: ln -s /dev/sr0 %1/d:")
         .arg(platform::visibleText(dosdevicesDir));
 }
 

@@ -127,6 +127,9 @@ void PlayerWindow::buildControls()
     m_statusLine->setAccessibleName(QStringLiteral("Status"));
     m_statusLine->setWordWrap(true);
     m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for a message of two lines, so that one coming does not move the rest.
+    m_statusLine->setMinimumHeight(2 * m_statusLine->fontMetrics().lineSpacing());
+    m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto *driveRow = new QHBoxLayout;
     driveRow->addWidget(driveLabel);
