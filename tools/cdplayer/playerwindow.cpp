@@ -47,12 +47,12 @@ PlayerWindow::PlayerWindow(std::unique_ptr<AudioSink> sink, QChar startDrive, QW
     connect(&m_player, &Player::stateChanged, this, &PlayerWindow::showState);
     connect(&m_player, &Player::positionChanged, this, &PlayerWindow::showPosition);
     connect(&m_player, &Player::readFailed, this, [this](int track, qint64 sectorInTrack) {
-        showStatus(StatusKind::Playing, readErrorText(driveLetter(), track, sectorInTrack));
+        showStatus(StatusKind::Notice, readErrorText(driveLetter(), track, sectorInTrack));
     });
     connect(&m_player, &Player::soundFailed, this,
-            [this](const QString &message) { showStatus(StatusKind::Playing, message); });
+            [this](const QString &message) { showStatus(StatusKind::Notice, message); });
     connect(&m_player, &Player::ejectFailed, this, [this](const QString &reason) {
-        showStatus(StatusKind::Playing, ejectErrorText(driveLetter(), reason));
+        showStatus(StatusKind::Notice, ejectErrorText(driveLetter(), reason));
     });
 
     m_lookTimer.setInterval(kLookIntervalMs);
@@ -184,7 +184,7 @@ void PlayerWindow::buildControls()
             seekToBar(m_positionBar->sliderPosition());
     });
     connect(m_playButton, &QPushButton::clicked, this, [this] {
-        if (m_statusKind == StatusKind::Playing)
+        if (m_statusKind == StatusKind::Notice)
             showStatus(StatusKind::None, {});
         m_player.play();
     });
@@ -263,7 +263,7 @@ void PlayerWindow::takeScan(DriveScan &scan)
         showStatus(StatusKind::None, {});
     m_driveList->setCurrentIndex(index);
     if (firstScan && m_startDrive != QChar() && m_drives[index].letter != m_startDrive)
-        showStatus(StatusKind::Drives, noSuchDriveText(m_startDrive));
+        showStatus(StatusKind::Notice, noSuchDriveText(m_startDrive));
     if (firstScan || m_drives[index].target != target)
         m_player.load(m_drives[index].target);
 }

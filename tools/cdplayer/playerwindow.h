@@ -40,9 +40,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // What the status line shows, so that a newer fact replaces an older one
-    // of its kind and a disc that turns up clears only what it answers.
-    enum class StatusKind { None, Drives, Disc, Playing };
+    // What the status line shows: the drive table's problem, the disc's,
+    // or a notice of what happened (a read error, a lost sound server, an
+    // eject that failed, a drive asked for that is not there), which stays
+    // until Play or the next problem of a disc. A disc that turns up clears
+    // only the disc's problem.
+    enum class StatusKind { None, Drives, Disc, Notice };
 
     void buildControls();
     void lookAgain();

@@ -127,6 +127,7 @@ private slots:
     void soundServerFailures();
     void discCutShortWhilePlaying();
     void discRemovedWhilePlaying();
+    void ejectOfImageAndDevice();
 
     void windowShowsDrivesAndTracks();
     void windowControlsDriveTheSectors();
@@ -471,6 +472,28 @@ void TestCdPlayer::discRemovedWhilePlaying()
     QCOMPARE(f.player.state(), Player::State::Stopped);
 }
 
+void TestCdPlayer::ejectOfImageAndDevice()
+{
+    TestHome home;
+    const QString cue = home.setAudioDisc(u'd', {100});
+    QVERIFY(!Player::canEject(cue));
+    QVERIFY(!Player::canEject(QString()));
+    PlayerFixture f;
+    QVERIFY(f.load(cue));
+    f.player.eject(); // an image has no tray: nothing happens
+    QCOMPARE(f.player.discStatus(), Player::DiscStatus::Ready);
+
+    // A device that cannot eject says why, and reads as it is.
+    QVERIFY(Player::canEject(QStringLiteral("/dev/null")));
+    QVERIFY(f.load(QStringLiteral("/dev/null")));
+    QCOMPARE(f.player.discStatus(), Player::DiscStatus::NoDisc);
+    QSignalSpy failed(&f.player, &Player::ejectFailed);
+    f.player.eject();
+    QVERIFY(failed.wait(kWaitMs));
+    QVERIFY(!failed.first().at(0).toString().isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return f.player.discStatus() == Player::DiscStatus::NoDisc; }, kWaitMs));
+}
+
 void TestCdPlayer::windowShowsDrivesAndTracks()
 {
     TestHome home;
@@ -602,6 +625,13 @@ void TestCdPlayer::windowFailures()
         QVERIFY2(f.waitStatus(QStringLiteral("The disc in d: has no audio tracks.")), qPrintable(f.status()));
     }
     const QString cue = home.setAudioDisc(u'd', {300, 300});
+    {
+        // A drive asked for that is not there: the first one, and why.
+        WindowFixture f(u'x');
+        QVERIFY(f.waitReady());
+        QCOMPARE(f.control<QComboBox>("driveList")->currentText(), QStringLiteral("d: [Audio CD]"));
+        QCOMPARE(f.status(), QStringLiteral("There is no CD-ROM drive x:."));
+    }
     {
         // No sound server, then one.
         WindowFixture f(u'd');
