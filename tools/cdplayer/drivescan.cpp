@@ -2,6 +2,7 @@
 
 #include "platform/drives.h"
 #include "platform/home.h"
+#include "tools/cdplayer/discopening.h"
 #include "tools/cdplayer/playertext.h"
 
 #include <algorithm>
@@ -16,8 +17,14 @@ DriveScan scanDrives()
         scan.problem = table.error();
         return scan;
     }
-    for (const platform::Drive &drive : table->cdromDrives())
-        scan.drives.append({drive.letter, drive.target, drive.displayText(drive.discLabel())});
+    for (const platform::Drive &drive : table->cdromDrives()) {
+        QString label;
+        {
+            const std::lock_guard lock(discOpening());
+            label = drive.discLabel();
+        }
+        scan.drives.append({drive.letter, drive.target, drive.displayText(label)});
+    }
     if (scan.drives.isEmpty())
         scan.problem = noDriveText(platform::homePath() + QStringLiteral("/dosdevices"));
     return scan;

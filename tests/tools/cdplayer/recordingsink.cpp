@@ -136,7 +136,7 @@ void RecordingSink::clearFailures()
 QByteArray RecordingSink::taken() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_taken;
+    return QByteArray(m_taken.constData(), m_taken.size()); // a copy of its own, shared with no thread
 }
 
 qint64 RecordingSink::heardBytes() const
