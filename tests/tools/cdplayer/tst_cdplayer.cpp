@@ -11,12 +11,16 @@
 #include "tools/mkcdimage/cdimage.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -134,6 +138,10 @@ private slots:
     void windowKeyboardAndNames();
     void windowFailures();
     void windowPicksUpDiscAndDrive();
+
+    void programArguments_data();
+    void programArguments();
+    void programCreatesNoHome();
 };
 
 void TestCdPlayer::timeTexts_data()
@@ -695,6 +703,57 @@ void TestCdPlayer::windowPicksUpDiscAndDrive()
     QVERIFY(f.waitStatus(QString()));
     QTRY_COMPARE_WITH_TIMEOUT(f.control<QComboBox>("driveList")->currentText(), QStringLiteral("d: [Audio CD]"),
                               2 * PlayerWindow::kLookIntervalMs + kWaitMs);
+}
+
+void TestCdPlayer::programArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "for listening to the disc";
+    QTest::newRow("help of all") << QStringList{"--help-all"} << 0 << "for listening to the disc";
+    QTest::newRow("unknown option") << QStringList{"--loud"} << 1 << "Unknown option 'loud'";
+    QTest::newRow("not a drive") << QStringList{"dd:"} << 1 << "\"dd:\" is not a drive letter such as d:";
+    QTest::newRow("not a letter") << QStringList{"1:"} << 1 << "\"1:\" is not a drive letter";
+    QTest::newRow("two drives") << QStringList{"d:", "e:"} << 1 << "at most one drive";
+}
+
+void TestCdPlayer::programArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QProcess program;
+    // Help and the messages need no display.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cdplayer"), arguments);
+    if (!program.waitForFinished(kWaitMs)) {
+        program.kill();
+        QFAIL("cdplayer did not end");
+    }
+    QTEST(program.exitCode(), "exitCode");
+    const QString said = QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
+    QVERIFY2(said.simplified().contains(output), qPrintable(said));
+}
+
+void TestCdPlayer::programCreatesNoHome()
+{
+    // It reads the home and makes nothing of it, where others would create it.
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RIPSTATION_HOME"), home);
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cdplayer"), {QStringLiteral("d:")});
+    QVERIFY(program.waitForStarted(kWaitMs));
+    QVERIFY2(!program.waitForFinished(3 * PlayerWindow::kLookIntervalMs),
+             qPrintable(QString::fromLocal8Bit(program.readAllStandardError())));
+    program.kill();
+    program.waitForFinished(kWaitMs);
+    QVERIFY(!QFileInfo::exists(home));
 }
 
 QTEST_MAIN(TestCdPlayer)
