@@ -185,7 +185,9 @@ void TestPulseSink::pauseHoldsAndPlaysOnFromTheNextByte()
     QVERIFY2(soundDifference(joined(runs), audio).isEmpty(), qPrintable(soundDifference(joined(runs), audio)));
     const qint64 silence = runs[1].offset - runs[0].offset - runs[0].bytes.size();
     QVERIFY2(silence >= bytesOf(600), qPrintable(QString::number(silence)));
-    QVERIFY2(qAbs(runs[0].bytes.size() - heldAt) <= bytesOf(20),
+    // The count leaves out what the sink held when the stream was held,
+    // which this sink still plays: its latency, 20 ms as the recorder asks.
+    QVERIFY2(heldAt <= runs[0].bytes.size() && runs[0].bytes.size() - heldAt <= bytesOf(30),
              qPrintable(QStringLiteral("heard %1, counted %2").arg(runs[0].bytes.size()).arg(heldAt)));
 }
 
