@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -44,6 +47,18 @@ QString lastLines(const QString &path, int count = 5)
         return {};
     QStringList lines = QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     return lines.mid(std::max<qsizetype>(0, lines.size() - count)).join(u' ');
+}
+
+// A server or recorder ends with the test, even with one that crashed or
+// was killed at its time bound and could not end them itself.
+void endWithTest(QProcess &process)
+{
+    const pid_t test = ::getpid();
+    process.setChildProcessModifier([test] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != test)
+            ::_exit(127);
+    });
 }
 
 void end(QProcess &process)
@@ -96,6 +111,8 @@ SoundServer::SoundServer()
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_server.setProcessEnvironment(environment);
     m_recorder.setProcessEnvironment(environment);
+    endWithTest(m_server);
+    endWithTest(m_recorder);
 
     // The sink first, the socket after it: a server that answers has its sink.
     // The sink never rewinds what it has played into its monitor: the
