@@ -76,3 +76,57 @@ check_launcher_starts() { # check_launcher_starts LAUNCHER PROGRAM TOOLS_DIR
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
+
+# A PulseAudio server of the test's own with a null sink, whose monitor is
+# recorded into $scratch/sound/recording.raw from now on; PULSE_SERVER
+# points the programs started later at it. Everything the server keeps lies
+# in $scratch/sound. Fails (status 1) with the reason in
+# $scratch/sound/problem when the server does not come up.
+start_sound_server() {
+    local dir="$scratch/sound"
+    mkdir -p "$dir/home" "$dir/run"
+    chmod 700 "$dir/run"
+    # A unix socket's path has room for 107 bytes.
+    local socket="$dir/native"
+    ((${#socket} < 100)) || socket=$(mktemp -u /tmp/ripstation-sound.XXXXXX)
+    at_exit "rm -f '$socket'"
+    head -c 256 /dev/zero >"$dir/cookie"
+    export PULSE_SERVER="unix:$socket" PULSE_COOKIE="$dir/cookie"
+    local environment=(HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/home/.config"
+                       XDG_STATE_HOME="$dir/home/.local/state" DBUS_SESSION_BUS_ADDRESS=)
+    # The sink never rewinds what its monitor has given the recorder already.
+    env "${environment[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+        --load="module-null-sink sink_name=test rate=44100 channels=2 format=s16le norewinds=1" \
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$socket" >"$dir/server.log" 2>&1 &
+    at_exit "kill $!"
+    if ! wait_for 20 env "${environment[@]}" pactl info >/dev/null; then
+        echo "the sound server does not come up: $(tail -n 3 "$dir/server.log")" >"$dir/problem"
+        return 1
+    fi
+    env "${environment[@]}" parec -d test.monitor --raw --format=s16le --rate=44100 --channels=2 \
+        >"$dir/recording.raw" 2>"$dir/recorder.log" &
+    at_exit "kill $!"
+    if ! wait_for 10 test -s "$dir/recording.raw"; then
+        echo "parec records nothing: $(tail -n 3 "$dir/recorder.log")" >"$dir/problem"
+        return 1
+    fi
+}
+
+# The offset of the first byte that is not zero in a file; fails for a file
+# of silence.
+first_sound_byte() {
+    local differ
+    differ=$(LC_ALL=C cmp -- "$1" /dev/zero 2>&1) && return 1
+    [[ $differ =~ differ:\ (byte|char)\ ([0-9]+) ]] || return 1
+    echo $((BASH_REMATCH[2] - 1))
+}
+
+# True when the recording holds the first COUNT bytes of the audio file
+# after its silence.
+recording_holds() { # recording_holds RECORDING AUDIO COUNT
+    local heard expected
+    heard=$(first_sound_byte "$1") && expected=$(first_sound_byte "$2") || return 1
+    ((heard >= expected)) || return 1
+    [ "$(stat -c %s "$1")" -ge $((heard - expected + $3)) ] || return 1
+    cmp -s -n "$3" -i "$((heard - expected)):0" "$1" "$2"
+}

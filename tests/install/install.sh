@@ -11,7 +11,7 @@ manifest="$scratch/manifest"
 
 install_into "$prefix" "$manifest"
 check "launchers and nothing else in bin" [ "$(ls "$prefix/bin" | tr '\n' ' ')" = "ripstation ripstation-setup " ]
-for program in ripstatn setup cdda.exe l3enc.exe command.com mkcdimage ripstation-home; do
+for program in ripstatn setup cdda.exe l3enc.exe command.com mkcdimage cdplayer ripstation-home; do
     check "$program in the private folder" [ -x "$tools/$program" ]
 done
 if command -v desktop-file-validate >/dev/null; then
@@ -31,7 +31,8 @@ for launcher in ripstation ripstation-setup; do
         check "$launcher icon ${size}x$size" [ -s "$prefix/share/icons/hicolor/${size}x$size/apps/$launcher.png" ]
     done
 done
-for page in ripstation ripstation-setup ripstation-cdda ripstation-l3enc ripstation-command ripstation-mkcdimage; do
+for page in ripstation ripstation-setup ripstation-cdda ripstation-l3enc ripstation-command ripstation-mkcdimage \
+            ripstation-cdplayer; do
     check "manual page $page" grep -q '^\.TH' "$prefix/share/man/man1/$page.1"
 done
 check "the manual page of cdda.exe is made from its --help" grep -qF 'reads one track of an audio CD' \

@@ -11,7 +11,8 @@ pass "cpack -G DEB built $(basename "$deb")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in 'libqt6widgets6[a-z0-9]*' 'libcdio[0-9]+[a-z0-9]*' 'libcdio-paranoia[0-9]+[a-z0-9]*' 'libmp3lame0[a-z0-9]*' 'xterm' 'qt6-qpa-plugins'; do
+for needed in 'libqt6widgets6[a-z0-9]*' 'libcdio[0-9]+[a-z0-9]*' 'libcdio-paranoia[0-9]+[a-z0-9]*' 'libmp3lame0[a-z0-9]*' \
+              'libpulse0[a-z0-9]*' 'xterm' 'qt6-qpa-plugins'; do
     grep -qE "(^|, )$needed( \(|,|$)" <<<"$depends" || fail "the package does not depend on $needed"
 done
 # Every dependency names a package of this system, installed here.
@@ -19,12 +20,12 @@ for package in $(sed 's/ ([^)]*)//g; s/,/ /g; s/|/ /g' <<<"$depends"); do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
         || fail "the dependency $package is not an installed package"
 done
-pass "the package declares Qt 6 Widgets and its platform plugins, libcdio, libcdio-paranoia, libmp3lame and xterm"
+pass "the package declares Qt 6 Widgets and its platform plugins, libcdio, libcdio-paranoia, libmp3lame, libpulse and xterm"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in ./usr/bin/ripstation ./usr/bin/ripstation-setup ./usr/libexec/ripstation/ripstatn \
             ./usr/libexec/ripstation/setup ./usr/libexec/ripstation/cdda.exe ./usr/libexec/ripstation/l3enc.exe \
-            ./usr/libexec/ripstation/command.com ./usr/libexec/ripstation/mkcdimage \
+            ./usr/libexec/ripstation/command.com ./usr/libexec/ripstation/mkcdimage ./usr/libexec/ripstation/cdplayer \
             ./usr/share/applications/ripstation.desktop ./usr/share/applications/ripstation-setup.desktop \
             ./usr/share/icons/hicolor/48x48/apps/ripstation.png ./usr/share/man/man1/ripstation.1; do
     grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
@@ -53,7 +54,7 @@ for program in "$tools"/*; do
         fail "$program lacks a library"
     fi
 done
-for program in cdda.exe l3enc.exe command.com mkcdimage ripstation-home; do
+for program in cdda.exe l3enc.exe command.com mkcdimage cdplayer ripstation-home; do
     RIPSTATION_HOME="$scratch/tool home" "$tools/$program" --help >"$scratch/help.txt" 2>&1 \
         || { cat "$scratch/help.txt" >&2; fail "$program --help"; }
     check "$program --help says how to call it" grep -qi 'usage' "$scratch/help.txt"

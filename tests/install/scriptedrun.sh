@@ -6,8 +6,9 @@
 # c:\l3enc, an MP3 folder, the demo disc's drive) and presses OK; then the
 # main program comes up, two tracks are selected and Begin leaves their MP3
 # files in the MP3 folder. Run again, it rebuilds nothing, leaves the home
-# as it is and starts the main program at once. The batch files run without
-# console windows (RIPSTATION_CONSOLE=none).
+# as it is and starts the main program at once, whose Win CD-Player starts
+# the CD player, heard at a sound server of the test's own. The batch files
+# run without console windows (RIPSTATION_CONSOLE=none).
 source "$(dirname "$0")/common.sh"
 
 for tool in Xvfb openbox xdotool; do
@@ -47,7 +48,8 @@ check_run_ends() { # check_run_ends LOG [STATUS]
     wait "$run_pid" || status=$?
     [ "$status" = "${2:-0}" ] || { cat "$1" >&2; fail "scripts/run ended with status $status"; }
 }
-window() { xdotool search --name "$1" 2>/dev/null | head -n 1 || true; }
+# Qt names its hidden 1x1 group leader window after the first window shown.
+window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 has_window() { [ -n "$(window "$1")" ]; }
 # Waits for the window, gives it the focus and prints its id.
 take_window() { # take_window TITLE_PATTERN LOG
@@ -128,14 +130,41 @@ timeout 10 xdotool windowactivate --sync "$(window '^Ripstation 1\.6b$')" key al
 check_run_ends "$scratch/run2.log"
 
 # Again: the main program at once, nothing rebuilt, the home as it was.
+# The programs it starts find the test's sound server.
+sound=yes
+start_sound_server || sound=$(cat "$scratch/sound/problem")
 home_before=$(snapshot "$platform_home")
 start_run "$scratch/run3.log"
-take_window '^Ripstation 1\.6b$' "$scratch/run3.log" >/dev/null
+main_window=$(take_window '^Ripstation 1\.6b$' "$scratch/run3.log")
 check "no setup on the second run" [ -z "$(window '^Setup Ripstation$')" ]
 check "the home is not laid out again" [ "$(snapshot "$platform_home")" = "$home_before" ]
 if grep -E 'Building|Linking|demo disc|No settings|Installing' "$scratch/run3.log"; then
     fail "the second run did more than start the program"
 fi
-timeout 10 xdotool windowactivate --sync "$(window '^Ripstation 1\.6b$')" key alt+F4
-check_run_ends "$scratch/run3.log"
 pass "run twice: nothing rebuilt, the home left as it is, the main program started"
+
+# Win CD-Player (after the track list and Begin) starts the installed CD
+# player from the launcher's PATH; its Play sounds the demo disc's first
+# track, 5 seconds, byte for byte.
+keys Tab Tab space
+player_window=$(take_window '^CD Player$' "$scratch/run3.log")
+player_pid=$(xdotool getwindowpid "$player_window")
+at_exit "kill $player_pid 2>/dev/null"
+check "Win CD-Player starts the installed cdplayer" \
+    [ "$(readlink "/proc/$player_pid/exe")" = "$(readlink -f "$RIPSTATION_PREFIX/libexec/ripstation/cdplayer")" ]
+check "the CD player has the focus" [ "$(xdotool getactivewindow)" = "$player_window" ]
+if [ "$sound" = yes ]; then
+    keys alt+p
+    track1=$((5 * 75 * 2352))
+    wait_for 30 recording_holds "$scratch/sound/recording.raw" "$platform_home/discs/demo.bin" "$track1" \
+        || fail "the sound server did not play track 1 of the demo disc"
+    pass "Win CD-Player starts the CD player, whose Play sounds track 1 of the demo disc byte for byte"
+else
+    echo "SKIP: the CD player's sound is not checked: $sound"
+    pass "Win CD-Player starts the CD player"
+fi
+timeout 10 xdotool windowactivate --sync "$player_window" key alt+F4
+wait_for 10 eval '! kill -0 $player_pid' || fail "the CD player does not end on Alt+F4"
+
+timeout 10 xdotool windowactivate --sync "$main_window" key alt+F4
+check_run_ends "$scratch/run3.log"
