@@ -7,6 +7,10 @@ if(NOT status EQUAL 0 OR help STREQUAL "")
     message(FATAL_ERROR "${NAME} --help failed (${status}): ${errors}")
 endif()
 
+# A usage line names the program as it was called: by its name, not the
+# build's path.
+string(REPLACE "${PROGRAM}" "${NAME}" help "${help}")
+
 # The text stands as it is, in a no-fill block: a backslash is written \e,
 # and a line that begins with a dot or an apostrophe is guarded by \&.
 string(REPLACE "\\" "\\e" help "${help}")
