@@ -37,7 +37,7 @@ for page in ripstation ripstation-setup ripstation-cdda ripstation-l3enc ripstat
 done
 check "the manual page of cdda.exe is made from its --help" grep -qF 'reads one track of an audio CD' \
     "$prefix/share/man/man1/ripstation-cdda.1"
-check "no manual page names the build folder" ! grep -rqF "$build_dir" "$prefix/share/man/man1"
+grep -rlF "$build_dir" "$prefix/share/man/man1" && fail "a manual page names the build folder"
 while IFS= read -r file; do
     [[ $file == "$prefix"/* ]] || fail "$file installed outside the prefix"
     [[ $file != "$platform_home"/* ]] || fail "$file installed into the platform home"
