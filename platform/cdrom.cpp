@@ -390,6 +390,11 @@ Disc openDisc(const QString &target)
     silenceLibcdio();
     if (target.isEmpty())
         return Disc();
+    // libcdio reads CUE and TOC sheets with strtok(), whose place in the text
+    // is one for the whole process: two threads opening images at once would
+    // each parse the other's lines. Reading an opened disc needs no lock.
+    static std::mutex opening;
+    const std::lock_guard lock(opening);
     const driver_id_t driver = driverFor(target);
     // A TOC is read here first, through a check of the opened file.
     if (driver == DRIVER_CDRDAO)

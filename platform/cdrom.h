@@ -67,7 +67,8 @@ using Disc = std::unique_ptr<_CdIo, DiscCloser>;
 // driver of its kind (.cue BIN/CUE, .toc cdrdao, .nrg Nero), anything else
 // as a device. Null when it cannot be opened, and for an image that is, or
 // names, anything but ordinary files (a pipe would block the opening for
-// good). libcdio's own log output is silenced from the first call on.
+// good). libcdio's own log output is silenced from the first call on. Safe
+// to call from several threads: one disc is opened at a time.
 Disc openDisc(const QString &target);
 
 // The tracks of the disc, in order; empty when there is no readable disc.

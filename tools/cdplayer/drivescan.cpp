@@ -2,7 +2,6 @@
 
 #include "platform/drives.h"
 #include "platform/home.h"
-#include "tools/cdplayer/discopening.h"
 #include "tools/cdplayer/playertext.h"
 
 #include <algorithm>
@@ -18,12 +17,7 @@ DriveScan scanDrives()
         return scan;
     }
     for (const platform::Drive &drive : table->cdromDrives()) {
-        QString label;
-        {
-            const std::lock_guard lock(discOpening());
-            label = drive.discLabel();
-        }
-        scan.drives.append({drive.letter, drive.target, drive.displayText(label)});
+        scan.drives.append({drive.letter, drive.target, drive.displayText(drive.discLabel())});
     }
     if (scan.drives.isEmpty())
         scan.problem = noDriveText(platform::homePath() + QStringLiteral("/dosdevices"));

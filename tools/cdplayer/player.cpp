@@ -1,6 +1,5 @@
 #include "tools/cdplayer/player.h"
 
-#include "tools/cdplayer/discopening.h"
 #include "tools/cdplayer/tracksteps.h"
 
 #include <cdio/cdio.h>
@@ -86,7 +85,6 @@ void Player::startLoad()
     const int generation = m_loadGeneration;
     m_loader.start<LoadedDisc>(
         [target] {
-            const std::lock_guard lock(discOpening());
             LoadedDisc loaded;
             loaded.disc = std::shared_ptr<_CdIo>(platform::cdrom::openDisc(target).release(),
                                                  platform::cdrom::DiscCloser());

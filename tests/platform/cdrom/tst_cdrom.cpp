@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,6 +144,7 @@ private slots:
     void cleanLabel();
     void lookUpPrintsNothing();
     void tableOfContentsOfImage();
+    void imagesOpenedFromThreads();
     void neroImages_data();
     void neroImages();
     void presentDevicesAreDistinctBlockDevices();
@@ -538,6 +540,29 @@ void TestCdrom::tableOfContentsOfImage()
         QCOMPARE(toc[i].channels, 2);
         QVERIFY(!toc[i].preEmphasis);
     }
+}
+
+// libcdio parses a CUE sheet with strtok(), one place in the text for the
+// whole process: threads opening images at once must each get their own.
+void TestCdrom::imagesOpenedFromThreads()
+{
+    constexpr int kThreads = 4, kOpens = 100;
+    QStringList images;
+    for (int i = 0; i < kThreads; ++i)
+        images.append(makeImage(QStringLiteral("thread%1.cue").arg(i), audioDisc(2 + 3 * i)));
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < kOpens; ++n) {
+                if (cdrom::tableOfContents(images[i]).size() != 2 + 3 * i)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 void TestCdrom::presentDevicesAreDistinctBlockDevices()
