@@ -99,11 +99,12 @@ void PlayerWindow::buildControls()
     positionLabel->setBuddy(m_positionBar);
 
     m_trackTime = new QLabel(this);
+    // The times and the status line give screen readers their text, which
+    // says what it is ("Track 0:07 / 3:02"): an accessible name would stand
+    // in its place.
     m_trackTime->setObjectName(QStringLiteral("trackTime"));
-    m_trackTime->setAccessibleName(QStringLiteral("Time of the track"));
     m_discTime = new QLabel(this);
     m_discTime->setObjectName(QStringLiteral("discTime"));
-    m_discTime->setAccessibleName(QStringLiteral("Time of the disc"));
     m_discTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_playButton = makeButton(QStringLiteral("&Play"), QStringLiteral("Play"), QStringLiteral("Play from the track chosen"),
@@ -111,6 +112,7 @@ void PlayerWindow::buildControls()
     m_pauseButton = makeButton(QStringLiteral("P&ause"), QStringLiteral("Pause"),
                                QStringLiteral("Hold the sound; press again to go on"), QStyle::SP_MediaPause,
                                QStringLiteral("pauseButton"), this);
+    m_pauseButton->setCheckable(true); // shows, and tells, that the sound is held
     m_stopButton = makeButton(QStringLiteral("&Stop"), QStringLiteral("Stop"),
                               QStringLiteral("Stop, back to the start of the track"), QStyle::SP_MediaStop,
                               QStringLiteral("stopButton"), this);
@@ -124,7 +126,6 @@ void PlayerWindow::buildControls()
 
     m_statusLine = new QLabel(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
-    m_statusLine->setAccessibleName(QStringLiteral("Status"));
     m_statusLine->setWordWrap(true);
     m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Room for a message of two lines, so that one coming does not move the rest.
@@ -282,6 +283,7 @@ void PlayerWindow::showDisc()
     const Player::DiscStatus status = m_player.discStatus();
     m_fillingTracks = true;
     m_trackList->clear();
+    m_shownTrack = 0;
     for (const TrackEntry &track : m_player.tracks()) {
         auto *item = new QTreeWidgetItem(m_trackList, {QString::number(track.number), timeText(track.sectorCount)});
         item->setData(0, Qt::UserRole, track.number);
@@ -320,6 +322,7 @@ void PlayerWindow::showState()
     const bool running = m_player.state() != Player::State::Stopped;
     m_playButton->setEnabled(ready);
     m_pauseButton->setEnabled(running);
+    m_pauseButton->setChecked(m_player.state() == Player::State::Paused);
     m_stopButton->setEnabled(running);
     m_previousButton->setEnabled(ready);
     m_nextButton->setEnabled(ready);
@@ -340,9 +343,14 @@ void PlayerWindow::showPosition()
     m_discTime->setText(QStringLiteral("Disc %1 / %2")
                             .arg(timeText(discPosition(tracks, m_player.currentTrack(), position)),
                                  timeText(discLength(tracks))));
+    // The list follows the player to another track, and leaves the row
+    // alone in between, so that a track can be chosen by keys while one plays.
+    if (m_player.currentTrack() == m_shownTrack)
+        return;
+    m_shownTrack = m_player.currentTrack();
     for (int i = 0; i < m_trackList->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_trackList->topLevelItem(i);
-        if (item->data(0, Qt::UserRole).toInt() == m_player.currentTrack() && m_trackList->currentItem() != item) {
+        if (item->data(0, Qt::UserRole).toInt() == m_shownTrack && m_trackList->currentItem() != item) {
             m_fillingTracks = true;
             m_trackList->setCurrentItem(item);
             m_fillingTracks = false;

@@ -66,6 +66,7 @@ private:
     bool m_scanWanted = false;
     StatusKind m_statusKind = StatusKind::None;
     bool m_fillingTracks = false;
+    int m_shownTrack = 0; // the player's track the list last went to
     QTimer m_lookTimer;
 
     QComboBox *m_driveList = nullptr;

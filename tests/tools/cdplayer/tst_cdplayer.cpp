@@ -10,6 +10,7 @@
 #include "tools/cdplayer/tracksteps.h"
 #include "tools/mkcdimage/cdimage.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -575,16 +576,26 @@ void TestCdPlayer::windowControlsDriveTheSectors()
     QTest::keyClick(bar, Qt::Key_Right);
     QVERIFY(f.waitTaken(cdimage::audioSectors(1, qint64(bar->singleStep()) * 75, 16)));
 
-    // Enter on a track plays it.
+    // A track chosen by keys while another plays, and Enter plays it: the
+    // list stays where the keys put it while the position goes on.
     tracks->setFocus();
-    tracks->setCurrentItem(tracks->topLevelItem(1));
+    QTest::keyClick(tracks, Qt::Key_Down);
+    QTest::qWait(3 * Player::kPositionIntervalMs);
+    QCOMPARE(tracks->currentItem()->text(0), QStringLiteral("2"));
     QTest::keyClick(tracks, Qt::Key_Return);
     QVERIFY(f.waitTaken(cdimage::audioSectors(2, 0, 16)));
 
-    f.control<QPushButton>("pauseButton")->click();
+    auto *pause = f.control<QPushButton>("pauseButton");
+    pause->click();
     QCOMPARE(f.window.player().state(), Player::State::Paused);
+    QVERIFY(pause->isChecked());
+    pause->click();
+    QCOMPARE(f.window.player().state(), Player::State::Playing);
+    QVERIFY(!pause->isChecked());
+    pause->click();
     f.control<QPushButton>("stopButton")->click();
     QCOMPARE(f.window.player().state(), Player::State::Stopped);
+    QVERIFY(!pause->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(f.sink->taken().isEmpty(), kWaitMs);
     QCOMPARE(trackTime->text(), QStringLiteral("Track 0:00 / 0:05"));
     QVERIFY(!f.control<QPushButton>("stopButton")->isEnabled());
@@ -625,6 +636,13 @@ void TestCdPlayer::windowFailures()
         WindowFixture f(u'd');
         QVERIFY2(f.waitStatus(QStringLiteral("There is no disc in d:.")), qPrintable(f.status()));
         QVERIFY(!f.control<QPushButton>("playButton")->isEnabled());
+        // A screen reader reads the line itself, and the times.
+        for (const char *name : {"statusLine", "trackTime", "discTime"}) {
+            auto *label = f.control<QLabel>(name);
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(accessible);
+            QCOMPARE(accessible->text(QAccessible::Name), label->text());
+        }
     }
     {
         const QString data = writeDisc(home, QStringLiteral("data.cue"), {{TrackKind::Data, 300}});
