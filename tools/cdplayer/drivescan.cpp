@@ -8,7 +8,7 @@
 
 namespace cdplayer {
 
-DriveScan scanDrives()
+DriveScan scanDrives(const DriveChoice &playing)
 {
     DriveScan scan;
     const platform::Result<platform::DriveTable> table = platform::DriveTable::load();
@@ -17,7 +17,8 @@ DriveScan scanDrives()
         return scan;
     }
     for (const platform::Drive &drive : table->cdromDrives()) {
-        scan.drives.append({drive.letter, drive.target, drive.displayText(drive.discLabel())});
+        const bool plays = !playing.target.isEmpty() && drive.target == playing.target;
+        scan.drives.append({drive.letter, drive.target, plays ? playing.text : drive.displayText(drive.discLabel())});
     }
     if (scan.drives.isEmpty())
         scan.problem = noDriveText(platform::homePath() + QStringLiteral("/dosdevices"));

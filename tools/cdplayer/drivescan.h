@@ -23,8 +23,10 @@ struct DriveScan
 };
 
 // The CD-ROM drives of the platform home's drive table, each with the label
-// of its disc. It opens every drive's disc, so it runs off the window's thread.
-DriveScan scanDrives();
+// of its disc. It opens every drive's disc, so it runs off the window's
+// thread; but for the one playing, whose disc a read beside the player's
+// could hold up, the drive of its target keeps the text it has.
+DriveScan scanDrives(const DriveChoice &playing = {});
 
 // True when the two lists name the same drives and targets: a label that
 // changed alone is no change of drives.

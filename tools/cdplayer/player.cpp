@@ -18,6 +18,25 @@ namespace {
 // How often a command that waits for the playback thread interrupts the sink again.
 constexpr int kNudgeIntervalMs = 20;
 
+// The tracks a disc has to play: audio tracks that hold sectors.
+QList<TrackEntry> playableTracks(const QList<TrackEntry> &tracks)
+{
+    QList<TrackEntry> playable;
+    for (const TrackEntry &track : tracks) {
+        if (track.audio && track.sectorCount > 0)
+            playable.append(track);
+    }
+    return playable;
+}
+
+bool sameTracks(const QList<TrackEntry> &a, const QList<TrackEntry> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TrackEntry &x, const TrackEntry &y) {
+        return x.number == y.number && x.firstSector == y.firstSector && x.sectorCount == y.sectorCount
+            && x.channels == y.channels;
+    });
+}
+
 QString ejectError(driver_return_code_t code)
 {
     switch (code) {
@@ -83,29 +102,46 @@ void Player::startLoad()
     m_loadWaiting = false;
     const QString target = m_target;
     const int generation = m_loadGeneration;
-    m_loader.start<LoadedDisc>(
-        [target] {
-            LoadedDisc loaded;
-            loaded.disc = std::shared_ptr<_CdIo>(platform::cdrom::openDisc(target).release(),
-                                                 platform::cdrom::DiscCloser());
-            loaded.tracks = platform::cdrom::tableOfContents(loaded.disc.get());
-            return loaded;
-        },
-        [this, generation](LoadedDisc &loaded) {
-            if (m_loadWaiting)
-                startLoad();
-            else if (generation == m_loadGeneration)
-                takeDisc(loaded);
-        });
+    m_loader.start<LoadedDisc>([target] { return readDisc(target); },
+                               [this, generation](LoadedDisc &loaded) {
+                                   if (m_loadWaiting)
+                                       startLoad();
+                                   else if (generation == m_loadGeneration)
+                                       takeDisc(loaded);
+                               });
+}
+
+void Player::recheck()
+{
+    if (m_discStatus != DiscStatus::Ready || m_state != State::Stopped || m_loader.busy())
+        return;
+    const int generation = m_loadGeneration;
+    m_loader.start<LoadedDisc>([target = m_target] { return readDisc(target); },
+                               [this, generation](LoadedDisc &loaded) {
+                                   if (m_loadWaiting) {
+                                       startLoad();
+                                       return;
+                                   }
+                                   // Played or loaded since: what it found is stale.
+                                   if (generation != m_loadGeneration || m_state != State::Stopped
+                                       || m_discStatus != DiscStatus::Ready)
+                                       return;
+                                   if (!sameTracks(playableTracks(loaded.tracks), m_tracks))
+                                       takeDisc(loaded);
+                               });
+}
+
+Player::LoadedDisc Player::readDisc(const QString &target)
+{
+    LoadedDisc loaded;
+    loaded.disc = std::shared_ptr<_CdIo>(platform::cdrom::openDisc(target).release(), platform::cdrom::DiscCloser());
+    loaded.tracks = platform::cdrom::tableOfContents(loaded.disc.get());
+    return loaded;
 }
 
 void Player::takeDisc(LoadedDisc &loaded)
 {
-    m_tracks.clear();
-    for (const TrackEntry &track : std::as_const(loaded.tracks)) {
-        if (track.audio && track.sectorCount > 0)
-            m_tracks.append(track);
-    }
+    m_tracks = playableTracks(loaded.tracks);
     if (m_tracks.isEmpty()) {
         dropDisc(loaded.tracks.isEmpty() ? DiscStatus::NoDisc : DiscStatus::NoAudio);
         return;

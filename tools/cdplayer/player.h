@@ -36,6 +36,11 @@ public:
 
     // Stops, and opens the disc of the target afresh.
     void load(const QString &target);
+    // Reads the target's disc again, off the caller's thread, while one is
+    // loaded and stopped: another disc put in since, or the image written
+    // anew, is taken in its place (discChanged); the same disc is left as it
+    // is, with the track chosen.
+    void recheck();
     // Stops and ejects the disc of a device; the drive reads as empty after it.
     void eject();
     static bool canEject(const QString &target);
@@ -80,6 +85,7 @@ private:
         QList<platform::cdrom::TrackEntry> tracks; // every track of the disc
     };
 
+    static LoadedDisc readDisc(const QString &target);
     void startLoad();
     void takeDisc(LoadedDisc &loaded);
     void dropDisc(DiscStatus status);

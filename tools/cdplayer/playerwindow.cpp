@@ -57,6 +57,7 @@ PlayerWindow::PlayerWindow(std::unique_ptr<AudioSink> sink, QChar startDrive, QW
 
     m_lookTimer.setInterval(kLookIntervalMs);
     connect(&m_lookTimer, &QTimer::timeout, this, &PlayerWindow::lookAgain);
+    m_lookTimer.start();
     lookAgain();
     showDisc();
 }
@@ -211,14 +212,19 @@ QChar PlayerWindow::driveLetter() const
     return index >= 0 && index < m_drives.size() ? m_drives[index].letter : QChar();
 }
 
-// Reads the drive table again, and the chosen drive while it holds no
-// audio disc; both off the window's thread.
+// Reads the drive table again, and the chosen drive: opened afresh while it
+// holds no audio disc, looked at for another disc while stopped; all off
+// the window's thread.
 void PlayerWindow::lookAgain()
 {
     requestScan();
+    if (driveLetter() == QChar())
+        return;
     const Player::DiscStatus status = m_player.discStatus();
-    if (driveLetter() != QChar() && (status == Player::DiscStatus::NoDisc || status == Player::DiscStatus::NoAudio))
+    if (status == Player::DiscStatus::NoDisc || status == Player::DiscStatus::NoAudio)
         m_player.load(m_player.target());
+    else if (status == Player::DiscStatus::Ready)
+        m_player.recheck();
 }
 
 void PlayerWindow::requestScan()
@@ -228,7 +234,10 @@ void PlayerWindow::requestScan()
         return;
     }
     m_scanWanted = false;
-    m_scanner.start<DriveScan>(&scanDrives, [this](DriveScan &scan) {
+    const int index = m_driveList->currentIndex();
+    const bool plays = m_player.state() != Player::State::Stopped && index >= 0 && index < m_drives.size();
+    const DriveChoice playing = plays ? m_drives[index] : DriveChoice();
+    m_scanner.start<DriveScan>([playing] { return scanDrives(playing); }, [this](DriveScan &scan) {
         takeScan(scan);
         if (m_scanWanted)
             requestScan();
@@ -291,16 +300,9 @@ void PlayerWindow::showDisc()
     }
     m_fillingTracks = false;
 
-    // An empty drive and the drive table are looked at again until a disc
-    // turns up; a disc that plays is left alone.
     const QChar letter = driveLetter();
-    const bool empty = status == Player::DiscStatus::NoDisc || status == Player::DiscStatus::NoAudio;
-    if (letter == QChar() || empty) {
-        m_lookTimer.start();
-    } else if (m_lookTimer.isActive() && status == Player::DiscStatus::Ready) {
-        m_lookTimer.stop();
+    if (status == Player::DiscStatus::Ready)
         requestScan(); // for the label of the disc that came
-    }
     if (letter != QChar() && m_statusKind != StatusKind::Drives) {
         if (status == Player::DiscStatus::NoDisc)
             showStatus(StatusKind::Disc, noDiscText(letter));

@@ -33,7 +33,7 @@ public:
 
     Player &player() { return m_player; }
 
-    // How often an empty drive and the drive table are looked at again.
+    // How often the drive table and the chosen drive are looked at again.
     static constexpr int kLookIntervalMs = 2000;
 
 protected:

@@ -139,6 +139,7 @@ private slots:
     void windowKeyboardAndNames();
     void windowFailures();
     void windowPicksUpDiscAndDrive();
+    void windowNoticesAnotherDisc();
 
     void programArguments_data();
     void programArguments();
@@ -632,7 +633,10 @@ void TestCdPlayer::windowFailures()
     QVERIFY(!home.setAudioDisc(u'd', {300, 300}).isEmpty());
     {
         // No disc: an image that cannot be read.
-        home.setDrive(u'd', home.writeFile(QStringLiteral("none.cue"), "not a CUE sheet\n"));
+        QFile sheet(home.path() + QStringLiteral("/disc-d.cue"));
+    QVERIFY(sheet.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    sheet.write("not a CUE sheet\n");
+    sheet.close();
         WindowFixture f(u'd');
         QVERIFY2(f.waitStatus(QStringLiteral("There is no disc in d:.")), qPrintable(f.status()));
         QVERIFY(!f.control<QPushButton>("playButton")->isEnabled());
@@ -721,6 +725,39 @@ void TestCdPlayer::windowPicksUpDiscAndDrive()
     QVERIFY(f.waitStatus(QString()));
     QTRY_COMPARE_WITH_TIMEOUT(f.control<QComboBox>("driveList")->currentText(), QStringLiteral("d: [Audio CD]"),
                               2 * PlayerWindow::kLookIntervalMs + kWaitMs);
+}
+
+// A disc changed while one is loaded: the drive is looked at while stopped,
+// so another disc is found and the same one keeps the track chosen.
+void TestCdPlayer::windowNoticesAnotherDisc()
+{
+    constexpr int kLookedAtTwice = 2 * PlayerWindow::kLookIntervalMs + kWaitMs;
+    TestHome home;
+    QVERIFY(!home.setAudioDisc(u'd', {150, 150}).isEmpty());
+    WindowFixture f(u'd');
+    QVERIFY(f.waitReady());
+    auto *tracks = f.control<QTreeWidget>("trackList");
+    auto *drives = f.control<QComboBox>("driveList");
+    QCOMPARE(tracks->topLevelItemCount(), 2);
+    tracks->setCurrentItem(tracks->topLevelItem(1));
+    QTest::qWait(PlayerWindow::kLookIntervalMs + 500);
+    QCOMPARE(f.window.player().currentTrack(), 2);
+    QCOMPARE(tracks->currentItem()->text(0), QStringLiteral("2"));
+
+    // The image written anew, as a disc changed in a drive, and a drive added.
+    QCOMPARE(home.setAudioDisc(u'd', {75, 75, 75}), home.path() + QStringLiteral("/disc-d.cue"));
+    home.setDrive(u'e', writeDisc(home, QStringLiteral("other.cue"), {{cdimage::TrackKind::Audio, 75}}));
+    QTRY_COMPARE_WITH_TIMEOUT(tracks->topLevelItemCount(), 3, kLookedAtTwice);
+    QTRY_COMPARE_WITH_TIMEOUT(drives->count(), 2, kLookedAtTwice);
+    QCOMPARE(drives->currentText(), QStringLiteral("d: [Audio CD]"));
+    f.control<QPushButton>("playButton")->click();
+    QVERIFY(f.waitTaken(cdimage::audioSectors(1, 0, 16)));
+
+    // Taken out while stopped (the image no longer reads): the drive is empty.
+    f.control<QPushButton>("stopButton")->click();
+    home.setDrive(u'd', home.writeFile(QStringLiteral("none.cue"), "not a CUE sheet\n"));
+    QVERIFY2(f.waitStatus(QStringLiteral("There is no disc in d:.")), qPrintable(f.status()));
+    QCOMPARE(tracks->topLevelItemCount(), 0);
 }
 
 void TestCdPlayer::programArguments_data()
