@@ -198,6 +198,9 @@ void Playback::play(std::unique_lock<std::mutex> &lock, const Run &run)
         m_callbacks.finished(run.id);
         break;
     case End::ReadFailed:
+        // What was read up to the bad place is heard first; a command cuts
+        // that short.
+        (void)m_sink.drain();
         m_sink.flush();
         m_callbacks.readFailed(run.id, sector);
         break;

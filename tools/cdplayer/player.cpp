@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace cdplayer {
 
@@ -17,6 +19,8 @@ namespace {
 
 // How often a command that waits for the playback thread interrupts the sink again.
 constexpr int kNudgeIntervalMs = 20;
+// How long an eject waits for the playback thread to let go of the disc.
+constexpr int kReleaseWaitMs = 3000;
 
 // The tracks a disc has to play: audio tracks that hold sectors.
 QList<TrackEntry> playableTracks(const QList<TrackEntry> &tracks)
@@ -173,10 +177,18 @@ void Player::eject()
         return;
     ++m_loadGeneration; // what a load still running finds is gone
     m_loadWaiting = false;
+    const std::weak_ptr<_CdIo> disc = m_disc;
     dropDisc(DiscStatus::Loading);
     const QByteArray device = QFile::encodeName(m_target);
     const int generation = m_loadGeneration;
-    m_ejector.start<driver_return_code_t>([device] { return cdio_eject_media_drive(device.constData()); },
+    const auto ejectOnceReleased = [device, disc] {
+        // The drive refuses to eject a disc that is open: the playback
+        // thread lets go of it when the run that dropDisc stopped has ended.
+        for (int wait = 0; wait < kReleaseWaitMs / 10 && !disc.expired(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return cdio_eject_media_drive(device.constData());
+    };
+    m_ejector.start<driver_return_code_t>(ejectOnceReleased,
                                           [this, generation](driver_return_code_t &code) {
                                               if (generation != m_loadGeneration)
                                                   return;
