@@ -2,9 +2,9 @@
 // null sink, as the sink's tests start it: how long open() takes, how soon
 // the server says the first byte is heard, how far the played count is from
 // where the recorded sound really stops at a pause, and the CPU time the
-// playing process spends on a minute of sound.
+// playing process spends per minute of sound.
 //
-// Usage: cdplayer_latency [SECONDS]   sound played for the CPU figure (default 20)
+// Usage: cdplayer_latency [SECONDS]   sound played for the CPU figure (default 60)
 
 #include "tests/support/soundserver.h"
 #include "tools/cdplayer/pulsesink.h"
@@ -24,7 +24,7 @@ namespace {
 using cdplayer::AudioSink;
 
 constexpr qint64 kBytesPerSecond = AudioSink::kSampleRate * AudioSink::kBytesPerFrame;
-constexpr qint64 kChunk = 4 * cdimage::kSectorBytes;
+constexpr qint64 kChunk = 8 * cdimage::kSectorBytes; // as the player writes, a tenth of a second
 
 double msOf(qint64 bytes)
 {
@@ -62,7 +62,7 @@ int fail(const QString &why)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int cpuSecondsPlayed = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const int cpuSecondsPlayed = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
     SoundServer server;
     if (!server.problem().isEmpty())
         return fail(server.problem());

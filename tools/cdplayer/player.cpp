@@ -140,6 +140,8 @@ Player::LoadedDisc Player::readDisc(const QString &target)
     LoadedDisc loaded;
     loaded.disc = std::shared_ptr<_CdIo>(platform::cdrom::openDisc(target).release(), platform::cdrom::DiscCloser());
     loaded.tracks = platform::cdrom::tableOfContents(loaded.disc.get());
+    if (loaded.tracks.isEmpty())
+        loaded.missingDataFile = platform::cdrom::missingDataFile(target);
     return loaded;
 }
 
@@ -147,16 +149,17 @@ void Player::takeDisc(LoadedDisc &loaded)
 {
     m_tracks = playableTracks(loaded.tracks);
     if (m_tracks.isEmpty()) {
-        dropDisc(loaded.tracks.isEmpty() ? DiscStatus::NoDisc : DiscStatus::NoAudio);
+        dropDisc(loaded.tracks.isEmpty() ? DiscStatus::NoDisc : DiscStatus::NoAudio, loaded.missingDataFile);
         return;
     }
+    m_missingDataFile.clear();
     m_disc = std::move(loaded.disc);
     m_discStatus = DiscStatus::Ready;
     setPosition(m_tracks.first().number, 0);
     emit discChanged();
 }
 
-void Player::dropDisc(DiscStatus status)
+void Player::dropDisc(DiscStatus status, const QString &missingDataFile)
 {
     if (m_runActive) {
         m_playback.stop();
@@ -167,6 +170,7 @@ void Player::dropDisc(DiscStatus status)
     m_disc.reset();
     m_tracks.clear();
     m_discStatus = status;
+    m_missingDataFile = missingDataFile;
     setPosition(0, 0);
     emit discChanged();
 }

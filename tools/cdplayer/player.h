@@ -47,6 +47,8 @@ public:
 
     QString target() const { return m_target; }
     DiscStatus discStatus() const { return m_discStatus; }
+    // With no disc: the data file a disc image names that is missing, if any.
+    QString missingDataFile() const { return m_missingDataFile; }
     // The disc's audio tracks that hold sectors, in order.
     const QList<platform::cdrom::TrackEntry> &tracks() const { return m_tracks; }
     State state() const { return m_state; }
@@ -83,12 +85,13 @@ private:
     {
         std::shared_ptr<_CdIo> disc;
         QList<platform::cdrom::TrackEntry> tracks; // every track of the disc
+        QString missingDataFile; // of an image that cannot be read for it
     };
 
     static LoadedDisc readDisc(const QString &target);
     void startLoad();
     void takeDisc(LoadedDisc &loaded);
-    void dropDisc(DiscStatus status);
+    void dropDisc(DiscStatus status, const QString &missingDataFile = {});
     void goTo(int track, qint64 sectorInTrack);
     void startRun(int track, qint64 sectorInTrack);
     void endRun();
@@ -104,6 +107,7 @@ private:
     DiscStatus m_discStatus = DiscStatus::NoDisc;
     std::shared_ptr<_CdIo> m_disc;
     QList<platform::cdrom::TrackEntry> m_tracks;
+    QString m_missingDataFile;
     State m_state = State::Stopped;
     int m_current = 0;
     qint64 m_position = 0;

@@ -28,8 +28,11 @@ QString noSuchDriveText(QChar drive)
     return QStringLiteral("There is no CD-ROM drive %1.").arg(driveText(drive));
 }
 
-QString noDiscText(QChar drive)
+QString noDiscText(QChar drive, const QString &missingDataFile)
 {
+    if (!missingDataFile.isEmpty())
+        return QStringLiteral("There is no disc in %1 (the image's data file %2 is missing).")
+            .arg(driveText(drive), platform::visibleText(missingDataFile));
     return QStringLiteral("There is no disc in %1.").arg(driveText(drive));
 }
 

@@ -15,7 +15,8 @@ QString driveText(QChar letter);
 // The window's status line for each thing that can be wrong.
 QString noDriveText(const QString &dosdevicesDir);
 QString noSuchDriveText(QChar drive); // asked for at start
-QString noDiscText(QChar drive);
+// A disc image whose data file is missing names that file.
+QString noDiscText(QChar drive, const QString &missingDataFile = {});
 QString noAudioText(QChar drive);
 QString readErrorText(QChar drive, int track, qint64 sectorInTrack);
 QString ejectErrorText(QChar drive, const QString &reason);

@@ -305,7 +305,7 @@ void PlayerWindow::showDisc()
         requestScan(); // for the label of the disc that came
     if (letter != QChar() && m_statusKind != StatusKind::Drives) {
         if (status == Player::DiscStatus::NoDisc)
-            showStatus(StatusKind::Disc, noDiscText(letter));
+            showStatus(StatusKind::Disc, noDiscText(letter, m_player.missingDataFile()));
         else if (status == Player::DiscStatus::NoAudio)
             showStatus(StatusKind::Disc, noAudioText(letter));
         else if (status == Player::DiscStatus::Ready && m_statusKind == StatusKind::Disc)

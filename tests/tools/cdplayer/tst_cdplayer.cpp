@@ -239,6 +239,8 @@ void TestCdPlayer::runsAndDiscTime()
 void TestCdPlayer::statusTexts()
 {
     QCOMPARE(cdplayer::noDiscText(u'D'), QStringLiteral("There is no disc in d:."));
+    QCOMPARE(cdplayer::noDiscText(u'd', QStringLiteral("/m/disc.bin")),
+             QStringLiteral("There is no disc in d: (the image's data file /m/disc.bin is missing)."));
     QCOMPARE(cdplayer::noAudioText(u'e'), QStringLiteral("The disc in e: has no audio tracks."));
     QCOMPARE(cdplayer::readErrorText(u'd', 2, 3 * 75 + 10),
              QStringLiteral("The disc in d: could not be read at track 2, 0:03; playing stopped."));
@@ -649,6 +651,15 @@ void TestCdPlayer::windowFailures()
         }
     }
     {
+        // An image whose data file is missing names it.
+        const QString cue = writeDisc(home, QStringLiteral("nobin.cue"), {{TrackKind::Audio, 300}});
+        QVERIFY(QFile::remove(cdimage::binPathFor(cue)));
+        home.setDrive(u'd', cue);
+        WindowFixture f(u'd');
+        const QString text = cdplayer::noDiscText(u'd', cdimage::binPathFor(cue));
+        QVERIFY2(f.waitStatus(text), qPrintable(f.status()));
+    }
+    {
         const QString data = writeDisc(home, QStringLiteral("data.cue"), {{TrackKind::Data, 300}});
         home.setDrive(u'd', data);
         WindowFixture f(u'd');
@@ -717,7 +728,7 @@ void TestCdPlayer::windowPicksUpDiscAndDrive()
     QVERIFY(sheet.open(QIODevice::WriteOnly));
     sheet.write(cdimage::cueText(QStringLiteral("later.bin"), disc).toUtf8());
     sheet.close();
-    QVERIFY2(f.waitStatus(QStringLiteral("There is no disc in d:.")), qPrintable(f.status()));
+    QVERIFY2(f.waitStatus(cdplayer::noDiscText(u'd', cdimage::binPathFor(cue))), qPrintable(f.status()));
     QCOMPARE(f.control<QComboBox>("driveList")->currentText(), QStringLiteral("d:"));
     QVERIFY(cdimage::writeImage(cue, disc).ok());
     QVERIFY(f.waitReady());

@@ -26,7 +26,7 @@ namespace pulsesink = cdplayer::pulsesink;
 namespace {
 
 constexpr qint64 kBytesPerSecond = AudioSink::kSampleRate * AudioSink::kBytesPerFrame;
-constexpr qint64 kChunk = 4 * cdimage::kSectorBytes; // what the player writes at a time
+constexpr qint64 kChunk = 4 * cdimage::kSectorBytes; // small writes, a few sectors at a time
 
 // Seconds of a disc's track as the player reads it.
 QByteArray trackAudio(int track, double seconds)
