@@ -47,12 +47,12 @@ PlayerWindow::PlayerWindow(std::unique_ptr<AudioSink> sink, QChar startDrive, QW
     connect(&m_player, &Player::stateChanged, this, &PlayerWindow::showState);
     connect(&m_player, &Player::positionChanged, this, &PlayerWindow::showPosition);
     connect(&m_player, &Player::readFailed, this, [this](int track, qint64 sectorInTrack) {
-        showStatus(StatusKind::Notice, readErrorText(driveLetter(), track, sectorInTrack));
+        showStatus(StatusLine::notice(readErrorText(driveLetter(), track, sectorInTrack)));
     });
     connect(&m_player, &Player::soundFailed, this,
-            [this](const QString &message) { showStatus(StatusKind::Notice, message); });
+            [this](const QString &message) { showStatus(StatusLine::notice(message)); });
     connect(&m_player, &Player::ejectFailed, this, [this](const QString &reason) {
-        showStatus(StatusKind::Notice, ejectErrorText(driveLetter(), reason));
+        showStatus(StatusLine::notice(ejectErrorText(driveLetter(), reason)));
     });
 
     m_lookTimer.setInterval(kLookIntervalMs);
@@ -186,8 +186,7 @@ void PlayerWindow::buildControls()
             seekToBar(m_positionBar->sliderPosition());
     });
     connect(m_playButton, &QPushButton::clicked, this, [this] {
-        if (m_statusKind == StatusKind::Notice)
-            showStatus(StatusKind::None, {});
+        showStatus(afterPlay(m_status));
         m_player.play();
     });
     connect(m_pauseButton, &QPushButton::clicked, &m_player, &Player::pause);
@@ -264,16 +263,14 @@ void PlayerWindow::takeScan(DriveScan &scan)
         if (m_drives[i].letter == chosen)
             index = int(i);
     }
+    showStatus(afterDriveTable(m_status, scan.problem));
     if (m_drives.isEmpty()) {
         m_player.load(QString());
-        showStatus(StatusKind::Drives, scan.problem);
         return;
     }
-    if (m_statusKind == StatusKind::Drives)
-        showStatus(StatusKind::None, {});
     m_driveList->setCurrentIndex(index);
     if (firstScan && m_startDrive != QChar() && m_drives[index].letter != m_startDrive)
-        showStatus(StatusKind::Notice, noSuchDriveText(m_startDrive));
+        showStatus(StatusLine::notice(noSuchDriveText(m_startDrive)));
     if (firstScan || m_drives[index].target != target)
         m_player.load(m_drives[index].target);
 }
@@ -282,8 +279,7 @@ void PlayerWindow::chooseDrive(int index)
 {
     if (index < 0 || index >= m_drives.size())
         return;
-    if (m_statusKind != StatusKind::None)
-        showStatus(StatusKind::None, {});
+    showStatus({});
     m_player.load(m_drives[index].target);
 }
 
@@ -303,14 +299,7 @@ void PlayerWindow::showDisc()
     const QChar letter = driveLetter();
     if (status == Player::DiscStatus::Ready)
         requestScan(); // for the label of the disc that came
-    if (letter != QChar() && m_statusKind != StatusKind::Drives) {
-        if (status == Player::DiscStatus::NoDisc)
-            showStatus(StatusKind::Disc, noDiscText(letter, m_player.missingDataFile()));
-        else if (status == Player::DiscStatus::NoAudio)
-            showStatus(StatusKind::Disc, noAudioText(letter));
-        else if (status == Player::DiscStatus::Ready && m_statusKind == StatusKind::Disc)
-            showStatus(StatusKind::None, {});
-    }
+    showStatus(afterDisc(m_status, letter, status, m_player.missingDataFile()));
     const bool imageOrNone = !Player::canEject(m_player.target());
     m_ejectButton->setEnabled(!imageOrNone);
     m_ejectButton->setToolTip(imageOrNone && letter != QChar() ? kNoEjectTip : kEjectTip);
@@ -360,10 +349,10 @@ void PlayerWindow::showPosition()
     }
 }
 
-void PlayerWindow::showStatus(StatusKind kind, const QString &text)
+void PlayerWindow::showStatus(const StatusLine &line)
 {
-    m_statusKind = text.isEmpty() ? StatusKind::None : kind;
-    m_statusLine->setText(text);
+    m_status = line;
+    m_statusLine->setText(line.text);
 }
 
 void PlayerWindow::seekToBar(int value)

@@ -4,6 +4,7 @@
 #include "tools/cdplayer/backgroundjob.h"
 #include "tools/cdplayer/drivescan.h"
 #include "tools/cdplayer/player.h"
+#include "tools/cdplayer/statusline.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -40,13 +41,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // What the status line shows: the drive table's problem, the disc's,
-    // or a notice of what happened (a read error, a lost sound server, an
-    // eject that failed, a drive asked for that is not there), which stays
-    // until Play or the next problem of a disc. A disc that turns up clears
-    // only the disc's problem.
-    enum class StatusKind { None, Drives, Disc, Notice };
-
     void buildControls();
     void lookAgain();
     void requestScan();
@@ -55,7 +49,7 @@ private:
     void showDisc();
     void showState();
     void showPosition();
-    void showStatus(StatusKind kind, const QString &text);
+    void showStatus(const StatusLine &line);
     void seekToBar(int value);
     QChar driveLetter() const;
 
@@ -64,7 +58,7 @@ private:
     QList<DriveChoice> m_drives;
     bool m_scannedOnce = false;
     bool m_scanWanted = false;
-    StatusKind m_statusKind = StatusKind::None;
+    StatusLine m_status;
     bool m_fillingTracks = false;
     int m_shownTrack = 0; // the player's track the list last went to
     QTimer m_lookTimer;

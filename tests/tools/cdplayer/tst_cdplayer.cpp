@@ -7,6 +7,7 @@
 #include "tools/cdplayer/player.h"
 #include "tools/cdplayer/playertext.h"
 #include "tools/cdplayer/playerwindow.h"
+#include "tools/cdplayer/statusline.h"
 #include "tools/cdplayer/tracksteps.h"
 #include "tools/mkcdimage/cdimage.h"
 
@@ -123,6 +124,8 @@ private slots:
     void positionBar();
     void runsAndDiscTime();
     void statusTexts();
+    void statusLine_data();
+    void statusLine();
 
     void tracksOfDisc_data();
     void tracksOfDisc();
@@ -250,6 +253,72 @@ void TestCdPlayer::statusTexts()
     QVERIFY2(noDrive.contains(QStringLiteral("/home/u/.local/share/ripstation/dosdevices")), qPrintable(noDrive));
     QVERIFY2(noDrive.contains(QStringLiteral("ln -s /dev/sr0 /home/u/.local/share/ripstation/dosdevices/d:")),
              qPrintable(noDrive));
+}
+
+using cdplayer::StatusLine;
+using Kind = StatusLine::Kind;
+enum class StatusEvent { DriveTable, Disc, Play };
+
+void TestCdPlayer::statusLine_data()
+{
+    QTest::addColumn<int>("shownKind");
+    QTest::addColumn<StatusEvent>("event");
+    QTest::addColumn<int>("discStatus"); // of a Disc event
+    QTest::addColumn<QString>("problem"); // of a DriveTable event
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");   // "shown": what was shown stays
+    using S = Player::DiscStatus;
+    const QString noDrive = QStringLiteral("There is no CD-ROM drive in /h/dosdevices.");
+    QTest::newRow("table without drives") << int(Kind::None) << StatusEvent::DriveTable << 0 << noDrive
+                                          << int(Kind::Drives) << noDrive;
+    QTest::newRow("the table's problem above a notice") << int(Kind::Notice) << StatusEvent::DriveTable << 0 << noDrive
+                                                        << int(Kind::Drives) << noDrive;
+    QTest::newRow("a drive added clears the table's problem") << int(Kind::Drives) << StatusEvent::DriveTable << 0 << ""
+                                                               << int(Kind::None) << "";
+    QTest::newRow("a table that reads keeps a notice") << int(Kind::Notice) << StatusEvent::DriveTable << 0 << ""
+                                                       << int(Kind::Notice) << "shown";
+    QTest::newRow("no disc") << int(Kind::None) << StatusEvent::Disc << int(S::NoDisc) << "" << int(Kind::Disc)
+                             << "There is no disc in d:.";
+    QTest::newRow("no disc replaces a notice") << int(Kind::Notice) << StatusEvent::Disc << int(S::NoDisc) << ""
+                                               << int(Kind::Disc) << "There is no disc in d:.";
+    QTest::newRow("a data disc") << int(Kind::Disc) << StatusEvent::Disc << int(S::NoAudio) << "" << int(Kind::Disc)
+                                 << "The disc in d: has no audio tracks.";
+    QTest::newRow("the table's problem above the disc's") << int(Kind::Drives) << StatusEvent::Disc << int(S::NoDisc)
+                                                          << "" << int(Kind::Drives) << "shown";
+    QTest::newRow("a disc that came clears the disc's problem") << int(Kind::Disc) << StatusEvent::Disc << int(S::Ready)
+                                                                 << "" << int(Kind::None) << "";
+    QTest::newRow("a disc that came keeps a notice") << int(Kind::Notice) << StatusEvent::Disc << int(S::Ready) << ""
+                                                     << int(Kind::Notice) << "shown";
+    QTest::newRow("loading changes nothing") << int(Kind::Disc) << StatusEvent::Disc << int(S::Loading) << ""
+                                             << int(Kind::Disc) << "shown";
+    QTest::newRow("Play clears a notice") << int(Kind::Notice) << StatusEvent::Play << 0 << "" << int(Kind::None) << "";
+    QTest::newRow("Play keeps the disc's problem") << int(Kind::Disc) << StatusEvent::Play << 0 << "" << int(Kind::Disc)
+                                                   << "shown";
+}
+
+void TestCdPlayer::statusLine()
+{
+    QFETCH(int, shownKind);
+    QFETCH(StatusEvent, event);
+    QFETCH(int, discStatus);
+    QFETCH(QString, problem);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    const StatusLine shown{Kind(shownKind), shownKind == int(Kind::None) ? QString() : QStringLiteral("shown")};
+    StatusLine after;
+    switch (event) {
+    case StatusEvent::DriveTable:
+        after = cdplayer::afterDriveTable(shown, problem);
+        break;
+    case StatusEvent::Disc:
+        after = cdplayer::afterDisc(shown, u'd', Player::DiscStatus(discStatus), {});
+        break;
+    case StatusEvent::Play:
+        after = cdplayer::afterPlay(shown);
+        break;
+    }
+    QCOMPARE(int(after.kind), kind);
+    QCOMPARE(after.text, text);
 }
 
 void TestCdPlayer::tracksOfDisc_data()
