@@ -55,6 +55,8 @@ struct TrackEntry
     bool audio = false;
     int channels = 2;    // of an audio track: 2, or 4 on the rare four-channel discs
     bool preEmphasis = false;
+
+    bool operator==(const TrackEntry &) const = default;
 };
 
 struct DiscCloser

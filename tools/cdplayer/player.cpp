@@ -5,7 +5,6 @@
 #include <cdio/cdio.h>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -31,14 +30,6 @@ QList<TrackEntry> playableTracks(const QList<TrackEntry> &tracks)
             playable.append(track);
     }
     return playable;
-}
-
-bool sameTracks(const QList<TrackEntry> &a, const QList<TrackEntry> &b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TrackEntry &x, const TrackEntry &y) {
-        return x.number == y.number && x.firstSector == y.firstSector && x.sectorCount == y.sectorCount
-            && x.channels == y.channels;
-    });
 }
 
 QString ejectError(driver_return_code_t code)
@@ -130,7 +121,7 @@ void Player::recheck()
                                    if (generation != m_loadGeneration || m_state != State::Stopped
                                        || m_discStatus != DiscStatus::Ready)
                                        return;
-                                   if (!sameTracks(playableTracks(loaded.tracks), m_tracks))
+                                   if (playableTracks(loaded.tracks) != m_tracks)
                                        takeDisc(loaded);
                                });
 }
