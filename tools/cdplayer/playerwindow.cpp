@@ -205,10 +205,16 @@ void PlayerWindow::showEvent(QShowEvent *event)
     activateWindow();
 }
 
-QChar PlayerWindow::driveLetter() const
+const DriveChoice *PlayerWindow::chosenDrive() const
 {
     const int index = m_driveList->currentIndex();
-    return index >= 0 && index < m_drives.size() ? m_drives[index].letter : QChar();
+    return index >= 0 && index < m_drives.size() ? &m_drives[index] : nullptr;
+}
+
+QChar PlayerWindow::driveLetter() const
+{
+    const DriveChoice *drive = chosenDrive();
+    return drive ? drive->letter : QChar();
 }
 
 // Reads the drive table again, and the chosen drive: opened afresh while it
@@ -233,9 +239,8 @@ void PlayerWindow::requestScan()
         return;
     }
     m_scanWanted = false;
-    const int index = m_driveList->currentIndex();
-    const bool plays = m_player.state() != Player::State::Stopped && index >= 0 && index < m_drives.size();
-    const DriveChoice playing = plays ? m_drives[index] : DriveChoice();
+    const DriveChoice *chosen = chosenDrive();
+    const DriveChoice playing = chosen && m_player.state() != Player::State::Stopped ? *chosen : DriveChoice();
     m_scanner.start<DriveScan>([playing] { return scanDrives(playing); }, [this](DriveScan &scan) {
         takeScan(scan);
         if (m_scanWanted)

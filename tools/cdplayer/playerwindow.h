@@ -51,6 +51,7 @@ private:
     void showPosition();
     void showStatus(const StatusLine &line);
     void seekToBar(int value);
+    const DriveChoice *chosenDrive() const; // null with no drive
     QChar driveLetter() const;
 
     Player m_player;
