@@ -13,11 +13,6 @@ QString cddaArguments(int track, const QString &tempFolder, int k, const QString
     return QStringLiteral(" /T %1 /W /O /F ").arg(track) + commandLineName(tempWavName(tempFolder, k)) + options;
 }
 
-QString mp3Name(const QString &mp3Folder, int track)
-{
-    return platform::joinDos(mp3Folder, QStringLiteral("track%1.mp3").arg(track));
-}
-
 } // namespace
 
 QString commandLineName(const QString &name)
@@ -80,5 +75,5 @@ QString l3encBatchLine(const QString &tempFolder, int k, const QString &mp3Folde
                        const QString &options)
 {
     return QStringLiteral("l3enc ") + commandLineName(tempWavName(tempFolder, k)) + u' '
-           + commandLineName(mp3Name(mp3Folder, track)) + options;
+           + commandLineName(mp3FileName(mp3Folder, track)) + options;
 }

@@ -95,7 +95,16 @@ void Job::encodeStage()
     if (ready)
         ready = checkTempFolder(m_tempFolder);
     if (ready) {
-        const BatchPlan plan = encodeBatch(m_config, m_tempFolder, m_tracks, platform::fileExists);
+        const FileCheck wavThere = [this](int k) { return platform::fileExists(tempWavName(m_tempFolder, k)); };
+        m_encoded = tracksToEncode(m_outcomes, wavThere);
+        m_oldMp3s.fill(std::nullopt, m_tracks.size());
+        QStringList wavNames;
+        for (int k : std::as_const(m_encoded)) {
+            wavNames.append(tempWavName(m_tempFolder, k));
+            m_oldMp3s[k - 1] = platform::fileStamp(mp3Name(k));
+        }
+        const BatchPlan plan = encodeBatch(m_config, m_tempFolder, m_tracks,
+                                           [&](const QString &wav) { return wavNames.contains(wav); });
         ready = launchBatch(tempFileName(m_tempFolder, kEncodeBatchName), plan.lines, plan.lastShownLine);
     }
     if (!ready) {
@@ -122,6 +131,10 @@ void Job::runEnded(const QString &error)
 {
     deleteBatch();
     const bool ripped = m_stage == Stage::Ripping;
+    if (ripped)
+        ripEnded();
+    else
+        encodeEnded();
     if (!ripped)
         restoreFolderTelling();
     if (!error.isEmpty())
@@ -134,6 +147,27 @@ void Job::runEnded(const QString &error)
         setStage(Stage::EditPause);
     else
         encodeStage();
+}
+
+void Job::ripEnded()
+{
+    m_outcomes = ripOutcomes(m_tracks, m_console.lineStatuses(),
+                             [this](int k) { return platform::fileExists(tempWavName(m_tempFolder, k)); });
+}
+
+void Job::encodeEnded()
+{
+    // Looked at before the L3ENC folder is left: the MP3 folder may be
+    // named relative to the current folder.
+    encodeOutcomes(m_outcomes, m_encoded, m_console.lineStatuses(), [this](int k) {
+        const std::optional<platform::FileStamp> made = platform::fileStamp(mp3Name(k));
+        return made && made != m_oldMp3s[k - 1];
+    });
+}
+
+QString Job::mp3Name(int k) const
+{
+    return mp3FileName(m_config.mp3Folder.toString(), m_tracks[k - 1]);
 }
 
 void Job::deleteBatch()
@@ -165,8 +199,12 @@ void Job::restoreFolderTelling()
 void Job::cleanUp()
 {
     setStage(Stage::Cleanup);
-    const Status swept = sweepTempWavs(m_tempFolder);
-    finish(swept ? QString() : swept.error());
+    QStringList said;
+    if (const QString lost = lostTracksMessage(m_outcomes, m_pauseForEdit); !lost.isEmpty())
+        said.append(lost);
+    if (const Status swept = sweepTempWavs(m_tempFolder); !swept)
+        said.append(swept.error());
+    finish(said.join(QStringLiteral("\n\n")));
 }
 
 void Job::setStage(Stage stage)

@@ -2,6 +2,8 @@
 
 #include "common/config.h"
 #include "main/runandwait.h"
+#include "main/trackoutcomes.h"
+#include "platform/lookup.h"
 #include "platform/result.h"
 
 #include <QList>
@@ -22,6 +24,10 @@
 // encoding window shows what they say. A fault (a folder that cannot be
 // used, a batch file that cannot be written, a console that cannot be
 // launched) ends the job with its message; no MP3 file is touched then.
+// A job that runs to its end tells which tracks did not become MP3 files,
+// and why: the command processor records how each batch line ended, and
+// the job looks at what each stage made. The encode stage takes only the
+// WAV files that this job's rip lines wrote.
 class Job : public QObject
 {
     Q_OBJECT
@@ -64,8 +70,9 @@ signals:
     // A fault that leaves the job going (a batch file that could not be
     // deleted); shown, then the job goes on.
     void notice(const QString &message);
-    // The job is over. `message` tells why it ended early; empty when it ran
-    // to its end or was stopped.
+    // The job is over. `message` tells why it ended early, or, when it ran
+    // to its end, which tracks it did not make; empty when it made every
+    // track or was stopped.
     void ended(const QString &message);
 
 private:
@@ -76,6 +83,9 @@ private:
     // Writes the batch file, shows its last line and launches it.
     platform::Status launchBatch(const QString &batchName, const QStringList &lines, const QString &shownLine);
     void runEnded(const QString &error);
+    void ripEnded();
+    void encodeEnded();
+    QString mp3Name(int k) const;
     void deleteBatch();
     // Makes the folder current again that was current before the encode stage.
     platform::Status restoreFolder();
@@ -85,6 +95,9 @@ private:
     void finish(const QString &message = {});
 
     QList<int> m_tracks;
+    QList<TrackOutcome> m_outcomes;                      // one per track, from the rip stage on
+    QList<int> m_encoded;                                // the k of each line of the encode batch
+    QList<std::optional<platform::FileStamp>> m_oldMp3s; // by k: what stood under its MP3 name before
     bool m_pauseForEdit = false;
     bool m_stopRequested = false;
     Stage m_stage = Stage::Opened;

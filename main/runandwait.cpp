@@ -16,6 +16,7 @@ platform::Status RunAndWait::start(const QString &batchFile)
     if (!run)
         return platform::Status::failure(run.error());
     m_run = std::move(run.value());
+    m_lineStatuses.clear();
     m_poll.start();
     return platform::success();
 }
@@ -26,6 +27,7 @@ void RunAndWait::poll()
         return;
     m_poll.stop();
     const QString error = m_run->error();
+    m_lineStatuses = m_run->lineStatuses();
     m_run.reset();
     emit ended(error);
 }

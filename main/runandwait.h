@@ -26,6 +26,9 @@ public:
     // terminal or the program, when the console cannot be launched.
     platform::Status start(const QString &batchFile);
     bool isRunning() const { return m_run != nullptr; }
+    // How each line of the batch file of the last run ended, by line number
+    // (from 1); a line that never ran has no entry.
+    const QMap<qsizetype, platform::LineStatus> &lineStatuses() const { return m_lineStatuses; }
 
     // How often the console is asked whether the run has ended.
     static constexpr int kPollMilliseconds = 20;
@@ -39,5 +42,6 @@ private:
     void poll();
 
     std::unique_ptr<platform::ConsoleRun> m_run;
+    QMap<qsizetype, platform::LineStatus> m_lineStatuses;
     QTimer m_poll;
 };

@@ -26,6 +26,11 @@ QString tempWavName(const QString &folder, int k)
     return tempFileName(folder, QStringLiteral("tmpfil%1.wav").arg(k));
 }
 
+QString mp3FileName(const QString &mp3Folder, int track)
+{
+    return platform::joinDos(mp3Folder, QStringLiteral("track%1.mp3").arg(track));
+}
+
 Status sweepTempWavs(const QString &folder)
 {
     QStringList failures;

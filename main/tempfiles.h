@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// The names of the files a job keeps in the temporary folder, and the sweep
-// of its temporary WAV files.
+// The names of the files a job keeps in the temporary folder and of the MP3
+// files it makes, and the sweep of its temporary WAV files.
 
 // The largest number of temporary WAV files a job makes: one per entry of
 // the track list.
@@ -17,6 +17,8 @@ inline constexpr int kMaxTempWavs = kTrackListEntries;
 QString tempFileName(const QString &folder, const QString &name);
 // <folder>\tmpfil<k>.wav
 QString tempWavName(const QString &folder, int k);
+// <mp3path>\track<track>.mp3
+QString mp3FileName(const QString &mp3Folder, int track);
 
 // Deletes tmpfil1.wav to tmpfil30.wav where they exist in the folder; other
 // files stay. Fails, naming the files, when one that exists cannot be deleted.

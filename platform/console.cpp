@@ -88,17 +88,17 @@ struct Launch
 
 // What to start for the task: the terminal with the processor in it, or the
 // processor alone when there is no window.
-Result<Launch> launchFor(const ConsoleTask &task, const QString &folder, const QString &lockFile)
+Result<Launch> launchFor(const ConsoleTask &task, const QString &folder, const ProcessorFiles &files)
 {
     const Result<QString> processor = processorPath();
     if (!processor)
         return Result<Launch>::failure(processor.error());
     if (consoleIsWindowless()) {
-        return Launch{processor.value(), processorArguments(task, lockFile, folder, {}), kProcessorName};
+        return Launch{processor.value(), processorArguments(task, files, folder, {}), kProcessorName};
     }
     const QString title = consoleTitle(task);
     QStringList command = terminalCommand(terminalSetting(), title,
-                                          QStringList{processor.value()} + processorArguments(task, lockFile, folder, title));
+                                          QStringList{processor.value()} + processorArguments(task, files, folder, title));
     const Result<QString> terminal = terminalProgram(command.first());
     if (!terminal)
         return Result<Launch>::failure(terminal.error());
@@ -147,12 +147,14 @@ QString consoleTitle(const ConsoleTask &task)
     return title;
 }
 
-QStringList processorArguments(const ConsoleTask &task, const QString &lockFile, const QString &hostFolder,
+QStringList processorArguments(const ConsoleTask &task, const ProcessorFiles &files, const QString &hostFolder,
                                const QString &title)
 {
     QStringList arguments;
-    if (!lockFile.isEmpty())
-        arguments << QStringLiteral("--hold-lock") << lockFile;
+    if (!files.lockFile.isEmpty())
+        arguments << QStringLiteral("--hold-lock") << files.lockFile;
+    if (!files.lineStatusFile.isEmpty())
+        arguments << QStringLiteral("--line-status") << files.lineStatusFile;
     if (!hostFolder.isEmpty())
         arguments << QStringLiteral("--folder") << hostFolder;
     if (!title.isEmpty())
@@ -184,22 +186,37 @@ Result<std::unique_ptr<ConsoleRun>> runInConsole(const ConsoleTask &task, const 
 
     std::unique_ptr<ConsoleRun> run(new ConsoleRun);
     run->m_windowless = consoleIsWindowless();
-    QString lockFile;
+    // In a folder only we can enter, so nobody else can take or swap the
+    // lock, or write the record of the lines.
+    if (!run->m_privateDir.isValid())
+        return Failure::failure(QStringLiteral("The console window cannot be opened: no private temporary folder "
+                                               "can be made in %1 (%2).")
+                                    .arg(visibleText(QDir::tempPath()), run->m_privateDir.errorString()));
+    // Creates a file of ours there, opened with `flags`, into `fd`.
+    const auto createFile = [&](const QString &name, int flags, int &fd) -> Result<QString> {
+        const QString path = run->m_privateDir.filePath(name);
+        fd = open(QFile::encodeName(path).constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return Result<QString>::failure(QStringLiteral("The console window cannot be opened: the file %1 cannot "
+                                                           "be created (%2).")
+                                                .arg(visibleText(path), systemError(errno)));
+        return path;
+    };
+    ProcessorFiles files;
     if (!run->m_windowless) {
-        // In a folder only we can enter, so nobody else can take or swap the lock.
-        if (!run->m_lockDir.isValid())
-            return Failure::failure(QStringLiteral("The console window cannot be opened: no private temporary folder "
-                                                   "can be made in %1 (%2).")
-                                        .arg(visibleText(QDir::tempPath()), run->m_lockDir.errorString()));
-        lockFile = run->m_lockDir.filePath(QStringLiteral("console.lock"));
-        run->m_lockFd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (run->m_lockFd < 0)
-            return Failure::failure(QStringLiteral("The console window cannot be opened: the file %1 cannot be "
-                                                   "created (%2).")
-                                        .arg(visibleText(lockFile), systemError(errno)));
+        const Result<QString> lockFile = createFile(QStringLiteral("console.lock"), O_RDWR, run->m_lockFd);
+        if (!lockFile)
+            return Failure::failure(lockFile.error());
+        files.lockFile = lockFile.value();
+    }
+    if (task.kind == ConsoleTask::BatchFile) {
+        const Result<QString> lineStatusFile = createFile(QStringLiteral("lines"), O_RDONLY, run->m_lineStatusFd);
+        if (!lineStatusFile)
+            return Failure::failure(lineStatusFile.error());
+        files.lineStatusFile = lineStatusFile.value();
     }
 
-    const Result<Launch> launch = launchFor(task, folder.value(), lockFile);
+    const Result<Launch> launch = launchFor(task, folder.value(), files);
     if (!launch)
         return Failure::failure(launch.error());
     SpawnRequest request;
@@ -248,6 +265,30 @@ ConsoleRun::~ConsoleRun()
     }
     if (m_lockFd >= 0)
         close(m_lockFd);
+    if (m_lineStatusFd >= 0)
+        close(m_lineStatusFd);
+}
+
+QMap<qsizetype, LineStatus> ConsoleRun::lineStatuses() const
+{
+    // Read through the descriptor we created the file with: whatever its
+    // name may point at by now does not count. A job's record is a few
+    // hundred bytes; more than this is no record of ours.
+    constexpr qsizetype kMaxRecord = 64 * 1024;
+    if (m_lineStatusFd < 0)
+        return {};
+    QByteArray records(kMaxRecord, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < kMaxRecord) {
+        const ssize_t n = pread(m_lineStatusFd, records.data() + size, size_t(kMaxRecord - size), off_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += n;
+    }
+    records.truncate(size);
+    return parseLineStatuses(records);
 }
 
 bool ConsoleRun::hasEnded()

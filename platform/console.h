@@ -15,6 +15,7 @@
 // RIPSTATION_CONSOLE=none: no window; the processor runs as our child with
 // our standard output and error and ends at the end of the batch.
 
+#include "platform/linestatus.h"
 #include "platform/result.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,9 @@ public:
     // Why the run ended without the processor having run (the terminal could
     // not open its window, or the processor never started); empty otherwise.
     QString error() const { return m_error; }
+    // How each line of the batch file ended, by line number, as the
+    // processor recorded it in a file of ours that nobody else can write.
+    QMap<qsizetype, LineStatus> lineStatuses() const;
 
     // How long a terminal that has returned may take to start the processor
     // before the run counts as failed (30 seconds).
@@ -76,8 +80,9 @@ private:
     pid_t m_pid = -1;           // the terminal (or the processor), until reaped
     std::optional<int> m_exitStatus; // of m_pid once reaped
     QString m_terminalName;
-    QTemporaryDir m_lockDir;    // private folder of the lock file
+    QTemporaryDir m_privateDir; // of the lock file and the line record: only we may enter it
     int m_lockFd = -1;
+    int m_lineStatusFd = -1;    // the line record, open for reading
     QElapsedTimer m_sinceTerminalExit;
     std::chrono::milliseconds m_startupTimeout{30000};
     bool m_ended = false;
@@ -108,9 +113,17 @@ QStringList terminalSetting();
 // 200 characters.
 QString consoleTitle(const ConsoleTask &task);
 
-// The processor's arguments (after its program): the optional lock file,
-// folder and title, then "/C" and the line, or "--" and the batch file.
-QStringList processorArguments(const ConsoleTask &task, const QString &lockFile, const QString &hostFolder,
+// The files through which the processor tells its launcher about the run;
+// an empty name leaves its option out.
+struct ProcessorFiles
+{
+    QString lockFile;       // held while it runs
+    QString lineStatusFile; // how each batch line ended
+};
+
+// The processor's arguments (after its program): the optional files, folder
+// and title, then "/C" and the line, or "--" and the batch file.
+QStringList processorArguments(const ConsoleTask &task, const ProcessorFiles &files, const QString &hostFolder,
                                const QString &title);
 
 // The terminal's command line, program first, that runs the processor

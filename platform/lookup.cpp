@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace platform {
 
 namespace {
@@ -79,6 +81,18 @@ bool fileExists(const QString &dosName)
     if (hasWildcard(splitLastName(dosName).name))
         return false;
     return findFirstFile(dosName).has_value();
+}
+
+std::optional<FileStamp> fileStamp(const QString &dosName)
+{
+    const Result<QString> host = toHostPath(dosName);
+    struct stat info;
+    if (!host || lstat(QFile::encodeName(host.value()).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    constexpr qint64 kNsPerSecond = 1000000000;
+    return FileStamp{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                     qint64(info.st_ctim.tv_sec) * kNsPerSecond + info.st_ctim.tv_nsec,
+                     qint64(info.st_mtim.tv_sec) * kNsPerSecond + info.st_mtim.tv_nsec};
 }
 
 Status deleteFile(const QString &dosName)

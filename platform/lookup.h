@@ -24,6 +24,23 @@ std::optional<QString> findFirstFile(const QString &dosPattern);
 // All matching names, sorted.
 QStringList findFiles(const QString &dosPattern);
 
+// Which file a name stands for, and when it last changed: two stamps of
+// the same name differ once the file has been replaced or written to.
+struct FileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 changedNs = 0;  // status change (ctime), in ns
+    qint64 modifiedNs = 0; // content change (mtime), in ns
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The stamp of the ordinary file of this DOS name; nothing when there is
+// none (a link is not followed).
+std::optional<FileStamp> fileStamp(const QString &dosName);
+
 // Deletes the file of this DOS name.
 Status deleteFile(const QString &dosName);
 

@@ -216,16 +216,20 @@ QStringList TestJobFaults::entries(const QString &folder)
 void TestJobFaults::faultDuringJob_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<QString>("jobMessage");     // what the job ends with; empty: it runs to its end
+    QTest::addColumn<QString>("jobMessage");     // what the job ends with; empty: it made the track
     QTest::addColumn<QString>("consoleMessage"); // what a tool says in its console; empty: nothing asked
 
+    const QString notRipped = QStringLiteral("The track chosen did not become an MP3 file:\nTrack 1: not ripped, as ");
+    const QString notEncoded = QStringLiteral("The track chosen did not become an MP3 file:\nTrack 1: not encoded, as "
+                                              "l3enc could not make the MP3 file (l3enc exit status 1).");
     using enum Fault;
     QTest::newRow("full disk before the rip")
         << DiskFullForBatchFile << "The batch file e:\\cddaset.bat cannot be written: " << "";
     QTest::newRow("full disk during the rip")
-        << DiskFullDuringRip << "" << "cdda: cannot write e:\\tmpfil1.wav: No space left on device";
+        << DiskFullDuringRip << notRipped + "cdda could not write the WAV file (cdda exit status 3)."
+        << "cdda: cannot write e:\\tmpfil1.wav: No space left on device";
     QTest::newRow("full disk during the encoding")
-        << DiskFullDuringEncode << "" << "e:\\track1.mp3: cannot be written (No space left on device)";
+        << DiskFullDuringEncode << notEncoded << "e:\\track1.mp3: cannot be written (No space left on device)";
     QTest::newRow("temporary folder made read-only in the edit pause")
         << TempFolderReadOnly << "The temporary folder e:\\ cannot be written: " << "";
     QTest::newRow("temporary folder gone in the edit pause")
@@ -236,13 +240,13 @@ void TestJobFaults::faultDuringJob_data()
         << "The temporary folder c:\\windows\\temp does not exist. Choose another Temp Dir. in Setup."
         << "cdda: cannot write c:\\windows\\temp\\tmpfil1.wav: ";
     QTest::newRow("MP3 folder made read-only in the edit pause")
-        << Mp3FolderReadOnly << "" << "e:\\track1.mp3: cannot be written (";
+        << Mp3FolderReadOnly << notEncoded << "e:\\track1.mp3: cannot be written (";
     QTest::newRow("MP3 folder gone in the edit pause")
-        << Mp3FolderGone << "" << "cannot be written: the folder ";
+        << Mp3FolderGone << notEncoded << "cannot be written: the folder ";
     QTest::newRow("MP3 folder gone during the encoding")
-        << Mp3FolderGoneDuringEncode << "" << "c:\\mp3\\track1.mp3: cannot be written";
+        << Mp3FolderGoneDuringEncode << notEncoded << "c:\\mp3\\track1.mp3: cannot be written";
     QTest::newRow("disc image cut short during the rip")
-        << ImageCutDuringRip << "" << " sectors of track 1 on d: could not be read; c:\\windows\\temp\\tmpfil1.wav was not written";
+        << ImageCutDuringRip << notRipped + "cdda could not read the disc (cdda exit status 4)." << " sectors of track 1 on d: could not be read; c:\\windows\\temp\\tmpfil1.wav was not written";
     QTest::newRow("disc image removed during the rip") << ImageRemovedDuringRip << "" << "";
 }
 
@@ -366,13 +370,20 @@ void TestJobFaults::faultDuringJob()
     const QString said = console.text();
     console.restore();
 
-    QCOMPARE(ended.first().at(0).toString().left(jobMessage.size()), jobMessage);
-    if (jobMessage.isEmpty())
-        QCOMPARE(ended.first().at(0).toString(), QString());
+    const QByteArray mp3 = read(mp3Host + QStringLiteral("/track1.mp3"));
+    const QString endMessage = ended.first().at(0).toString();
+    if (fault == ImageRemovedDuringRip) {
+        // Whether the rip could read on from the image it had open, the end
+        // says whether the track was made.
+        QCOMPARE(endMessage.isEmpty(), mp3 != kOldMp3);
+    } else {
+        QCOMPARE(endMessage.left(jobMessage.size()), jobMessage);
+        if (jobMessage.isEmpty())
+            QCOMPARE(endMessage, QString());
+    }
     QVERIFY2(said.contains(consoleMessage), qPrintable(said));
     // An earlier MP3 file of the track keeps every byte, unless the run made
     // a whole new one.
-    const QByteArray mp3 = read(mp3Host + QStringLiteral("/track1.mp3"));
     if (fault == ImageRemovedDuringRip && mp3 != kOldMp3) {
         // The rip read on from the image it had open: the MP3 file is whole.
         QVERIFY2(said.contains(QStringLiteral("l3enc: done")), qPrintable(said));

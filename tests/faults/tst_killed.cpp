@@ -202,9 +202,12 @@ void TestKilled::consoleKilled()
         QCOMPARE(::kill(program, SIGHUP), 0);
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kBoundMs);
 
-    // The console's end is the end of its run: no message, and the stages
-    // after it run on what was made whole.
-    QCOMPARE(ended.first().at(0).toString(), QString());
+    // The console's end is the end of its run: the stages after it run on
+    // what was made whole, and the end names the track whose line never ran.
+    QCOMPARE(ended.first().at(0).toString(),
+             QStringLiteral("1 of the 2 tracks chosen did not become an MP3 file:\nTrack 2: not %1, as the batch "
+                            "ended before its line.")
+                 .arg(stage == Stage::Rip ? "ripped" : "encoded"));
     QCOMPARE(stages.last().at(0).value<Job::Stage>(), Job::Stage::Done);
     QCOMPARE(read(mp3 + QStringLiteral("/track1.mp3")), QByteArray("encoded ripped track 1\n"));
     QCOMPARE(read(mp3 + QStringLiteral("/track2.mp3")), kOldMp3);

@@ -408,7 +408,8 @@ void TestJob::editPauseKeepsEachWavOnItsTrack()
 
     job.encode();
     QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
-    QCOMPARE(watch.endMessage(), QString());
+    QCOMPARE(watch.endMessage(), QStringLiteral("1 of the 3 tracks chosen did not become an MP3 file:\n"
+                                                "Track 5: its WAV file was deleted in the edit pause."));
     using enum Job::Stage;
     QCOMPARE(watch.stageList(), (QList<Job::Stage>{Ripping, EditPause, Encoding, Cleanup, Done}));
     QCOMPARE(runs().mid(3),

@@ -61,12 +61,16 @@ const char kUsage[] =
     "CTRL-C ends that wait too. With RIPSTATION_CONSOLE=none it does not wait.\n"
     "\n"
     "Options:\n"
-    "  --folder DIR      make the host folder DIR current first\n"
-    "  --title TEXT      set the terminal window's title\n"
-    "  --hold-lock FILE  hold a lock (flock) on the existing FILE for the\n"
-    "                    processor's whole life and write its process id into it:\n"
-    "                    how the launcher learns that the console has ended\n"
-    "  --help            show this text\n"
+    "  --folder DIR        make the host folder DIR current first\n"
+    "  --title TEXT        set the terminal window's title\n"
+    "  --hold-lock FILE    hold a lock (flock) on the existing FILE for the\n"
+    "                      processor's whole life and write its process id into\n"
+    "                      it: how the launcher learns that the console has ended\n"
+    "  --line-status FILE  append to the existing FILE how each line of the batch\n"
+    "                      file ended, as soon as it has: its line number, a blank\n"
+    "                      and the program's exit status, or not-found,\n"
+    "                      not-started or refused; a line never run has none\n"
+    "  --help              show this text\n"
     "\n"
     "Exit status: 130 when stopped with CTRL-C; 2 when a batch file could not be\n"
     "read or was refused, the options were wrong, or the current folder cannot be\n"
@@ -76,6 +80,7 @@ const char kUsage[] =
 struct Options
 {
     QString lockFile;
+    QString lineStatusFile;
     QByteArray folder; // as given: a name that is not UTF-8 is refused once entered
     QString title;
     bool commandLine = false;
@@ -102,9 +107,10 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        QString *value = argument == "--hold-lock" ? &options.lockFile
-                         : argument == "--title"   ? &options.title
-                                                   : nullptr;
+        QString *value = argument == "--hold-lock"     ? &options.lockFile
+                         : argument == "--line-status" ? &options.lineStatusFile
+                         : argument == "--title"       ? &options.title
+                                                       : nullptr;
         if (value || argument == "--folder") {
             if (++i >= argc)
                 return usageError(QStringLiteral("%1 needs a value.").arg(platform::visibleText(argument)));
@@ -247,6 +253,18 @@ int main(int argc, char *argv[])
             return finish(2, false, windowless);
         }
     }
+    int lineStatusFd = -1;
+    if (!options.lineStatusFile.isEmpty()) {
+        // The launcher made the file, in a folder of its own; a link in its
+        // place is not ours to write through.
+        lineStatusFd = open(QFile::encodeName(options.lineStatusFile).constData(),
+                            O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (lineStatusFd < 0) {
+            complainLine(QStringLiteral("The record of the batch lines %1 cannot be opened: %2.")
+                             .arg(platform::visibleText(options.lineStatusFile), platform::systemError(errno)));
+            return finish(2, false, windowless);
+        }
+    }
     if (!options.title.isEmpty() && !windowless)
         setWindowTitle(options.title);
     if (!options.folder.isEmpty() && chdir(options.folder.constData()) != 0) {
@@ -262,6 +280,7 @@ int main(int argc, char *argv[])
     }
 
     CommandProcessor processor;
+    processor.recordLineStatuses(lineStatusFd);
     if (options.commandLine) {
         processor.runLine(options.line);
     } else {

@@ -120,9 +120,13 @@ void CommandProcessor::runBatchFile(const QString &hostPath, const QString &show
                              .arg(file.lineNumber())
                              .arg(shownName));
             m_programFailed = true;
+            if (m_depth == 1)
+                recordLineStatus(file.lineNumber(), {platform::LineStatus::Refused});
             continue;
         }
-        runLine(line);
+        const std::optional<platform::LineStatus> status = runLine(line);
+        if (status && m_depth == 1)
+            recordLineStatus(file.lineNumber(), *status);
     }
     --m_depth;
     if (read == BatchFile::Read::Failed)
@@ -139,15 +143,15 @@ void CommandProcessor::refuseBatch(const QString &message)
     m_batchFailed = true;
 }
 
-void CommandProcessor::runLine(const QByteArray &line)
+std::optional<platform::LineStatus> CommandProcessor::runLine(const QByteArray &line)
 {
     if (interrupted()) { // CTRL-C between two lines
         m_stopped = true;
-        return;
+        return std::nullopt;
     }
     const QList<QByteArray> arguments = platform::splitCommandLine(line);
     if (arguments.isEmpty())
-        return;
+        return std::nullopt;
     echo(line);
     const QString name = QFile::decodeName(arguments.first());
     const QString shownName = platform::visibleText(arguments.first());
@@ -155,15 +159,16 @@ void CommandProcessor::runLine(const QByteArray &line)
     if (!found) {
         complainLine(QStringLiteral("Bad command or file name: %1").arg(shownName));
         m_programFailed = true;
-        return;
+        return platform::LineStatus{platform::LineStatus::NotFound};
     }
-    if (found->isBatch)
-        runBatchFile(found->hostPath, shownName);
-    else
-        runProgram(found->hostPath, arguments, shownName);
+    if (!found->isBatch)
+        return runProgram(found->hostPath, arguments, shownName);
+    runBatchFile(found->hostPath, shownName);
+    return platform::LineStatus{platform::LineStatus::Exited, exitStatus()};
 }
 
-void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArray> &arguments, const QString &shownName)
+platform::LineStatus CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArray> &arguments,
+                                                  const QString &shownName)
 {
     platform::SpawnRequest request;
     request.program = QFile::encodeName(hostPath);
@@ -178,13 +183,13 @@ void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArra
         const platform::SignalsHeld held({SIGINT});
         if (interrupted()) {
             m_stopped = true;
-            return;
+            return {platform::LineStatus::Exited, 128 + SIGINT};
         }
         const platform::Result<pid_t> started = platform::spawnProcess(request);
         if (!started) {
             complainLine(QStringLiteral("Cannot run %1 (%2): %3.").arg(shownName, platform::visibleText(hostPath), started.error()));
             m_programFailed = true;
-            return;
+            return {platform::LineStatus::NotStarted};
         }
         pid = started.value();
     }
@@ -204,6 +209,18 @@ void CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArra
     }
     if (interrupted())
         m_stopped = true;
+    return {platform::LineStatus::Exited, m_lastStatus};
+}
+
+void CommandProcessor::recordLineStatus(qsizetype lineNumber, const platform::LineStatus &status) const
+{
+    if (m_lineStatusFd < 0)
+        return;
+    // One write a record, straight to the file: what a line ended with is
+    // there even when the console is closed during the next line.
+    const QByteArray record = platform::lineStatusRecord(lineNumber, status);
+    while (::write(m_lineStatusFd, record.constData(), size_t(record.size())) < 0 && errno == EINTR) {
+    }
 }
 
 void CommandProcessor::echo(const QByteArray &line) const

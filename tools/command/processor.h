@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/linestatus.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 #include <termios.h>
 
@@ -26,8 +30,13 @@ public:
     // (platform::visibleText), for messages. A batch file that cannot be run, or that
     // fails halfway, ends the whole run, the batch files that ran it too.
     void runBatchFile(const QString &hostPath, const QString &shownName);
-    // One line of a batch file, or the line of /C.
-    void runLine(const QByteArray &line);
+    // One line of a batch file, or the line of /C. How it ended; nothing
+    // when it was not run (a CTRL-C came first, or it holds no program).
+    std::optional<platform::LineStatus> runLine(const QByteArray &line);
+
+    // Records how each line of the outermost batch file ended into this open
+    // file (platform/linestatus.h), for the program that launched us.
+    void recordLineStatuses(int fd) { m_lineStatusFd = fd; }
 
     bool stopped() const { return m_stopped; }
     // 130 stopped with CTRL-C; 2 a batch file could not be read, was
@@ -39,7 +48,9 @@ public:
 private:
     bool ended() const { return m_stopped || m_batchFailed; }
     void refuseBatch(const QString &message);
-    void runProgram(const QString &hostPath, const QList<QByteArray> &arguments, const QString &shownName);
+    platform::LineStatus runProgram(const QString &hostPath, const QList<QByteArray> &arguments,
+                                    const QString &shownName);
+    void recordLineStatus(qsizetype lineNumber, const platform::LineStatus &status) const;
     void echo(const QByteArray &line) const;
     void restoreTerminalModes() const;
 
@@ -50,6 +61,7 @@ private:
     bool m_programFailed = false;
     int m_lastStatus = 0;
     bool m_onTerminal = false;
+    int m_lineStatusFd = -1;
     termios m_terminalModes{}; // as they were before the first program
 };
 

@@ -407,6 +407,8 @@ void TestEncoding::editPause()
     QList<Look> looksInPause;
     EncodingWatch watch([&](FrmEncoding *window) {
         m_onMessage = [&, window](const QString &) {
+            if (m_messages.size() > 1)
+                return; // the end of the job
             // The box of the pause is open over the window.
             auto *encode = window->findChild<QPushButton *>(QStringLiteral("cmdencode"));
             encodeShown = encode->isVisible();
@@ -418,7 +420,9 @@ void TestEncoding::editPause()
     });
     pressBegin(form);
     QVERIFY(!watch.timedOut());
-    QCOMPARE(m_messages, QStringList{"Go to c:\\windows\\temp to edit the WAVs."});
+    QCOMPARE(m_messages, (QStringList{"Go to c:\\windows\\temp to edit the WAVs.",
+                                      "1 of the 3 tracks chosen did not become an MP3 file:\n"
+                                      "Track 4: its WAV file was deleted in the edit pause."}));
     QVERIFY(encodeShown);
     QVERIFY(!batchDuringPause);
     QCOMPARE(looksInPause, (QList<Look>{kRunning, kPending, kPending}));
