@@ -36,7 +36,9 @@ QMap<qsizetype, LineStatus> parseLineStatuses(QByteArrayView records)
 {
     QMap<qsizetype, LineStatus> statuses;
     QList<qsizetype> doubled;
-    for (const QByteArray &record : records.toByteArray().split('\n')) {
+    QList<QByteArray> lines = records.toByteArray().split('\n');
+    lines.removeLast(); // empty, or a record without its line end: cut short
+    for (const QByteArray &record : std::as_const(lines)) {
         const QList<QByteArray> fields = record.split(' ');
         if (fields.size() != 2)
             continue;

@@ -29,8 +29,9 @@ struct LineStatus
 // The record of one line, with its line end.
 QByteArray lineStatusRecord(qsizetype lineNumber, const LineStatus &status);
 
-// The records read back, by line number. A record that does not parse, or
-// names a line twice, is left out: nothing is guessed.
+// The records read back, by line number. A record that does not parse, is
+// cut short (no line end) or names a line twice is left out: nothing is
+// guessed.
 QMap<qsizetype, LineStatus> parseLineStatuses(QByteArrayView records);
 
 } // namespace platform

@@ -109,7 +109,17 @@ QString remountReadOnly(const QString &mountPoint)
 
 } // namespace
 
+// What a job that loses a track meets, for lostTracksNamed.
+enum class Loss {
+    Nothing,
+    TrackPastTheEnd, // the second entry chosen is past the disc's last track
+    DamagedImage,    // the image file is cut inside track 1
+    Mp3Refused,      // a folder stands under track2.mp3
+    WavDeletedInPause,
+};
+
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Loss)
 
 class TestJobFaults : public QObject
 {
@@ -121,6 +131,8 @@ private Q_SLOTS:
 
     void faultDuringJob_data();
     void faultDuringJob();
+    void lostTracksNamed_data();
+    void lostTracksNamed();
 
 private:
     QString host(const QString &relativeToDriveC) const { return m_home->driveC() + u'/' + relativeToDriveC; }
@@ -402,6 +414,75 @@ void TestJobFaults::faultDuringJob()
     if (fault == TempFolderReadOnly)
         temp.removeAll(QStringLiteral("tmpfil1.wav")); // the rip's, which nothing may delete now
     QCOMPARE(temp, QStringList());
+}
+
+void TestJobFaults::lostTracksNamed_data()
+{
+    QTest::addColumn<Loss>("loss");
+    QTest::addColumn<QString>("message"); // empty: both tracks made
+
+    using enum Loss;
+    QTest::newRow("every track made, older MP3 files replaced") << Nothing << QString();
+    QTest::newRow("entry past the disc's last track, its older MP3 file in place")
+        << TrackPastTheEnd
+        << "1 of the 2 tracks chosen did not become an MP3 file:\n"
+           "Track 2: not ripped, as cdda found no such drive, disc or audio track (cdda exit status 2).";
+    QTest::newRow("damaged image")
+        << DamagedImage
+        << "2 of the 2 tracks chosen did not become MP3 files:\n"
+           "Track 1: not ripped, as cdda could not read the disc (cdda exit status 4).\n"
+           "Track 2: not ripped, as cdda found no such drive, disc or audio track (cdda exit status 2).";
+    QTest::newRow("MP3 folder refuses the file")
+        << Mp3Refused
+        << "1 of the 2 tracks chosen did not become an MP3 file:\n"
+           "Track 2: not encoded, as l3enc could not make the MP3 file (l3enc exit status 1).";
+    QTest::newRow("WAV file deleted in the edit pause")
+        << WavDeletedInPause
+        << "1 of the 2 tracks chosen did not become an MP3 file:\n"
+           "Track 2: its WAV file was deleted in the edit pause.";
+}
+
+void TestJobFaults::lostTracksNamed()
+{
+    QFETCH(Loss, loss);
+    QFETCH(QString, message);
+    using enum Loss;
+
+    // Two tracks of 1 s; the disc past its end has one.
+    const QString cue = m_home->setAudioDisc(u'd', loss == TrackPastTheEnd ? QList<qint64>{kShortTrack}
+                                                                            : QList<qint64>{kShortTrack, kShortTrack});
+    QVERIFY(!cue.isEmpty());
+    if (loss == DamagedImage)
+        QVERIFY(QFile::resize(cdimage::binPathFor(cue), 2352 * kShortTrack / 2));
+    QVERIFY(writeSettings(QStringLiteral("c:\\windows\\temp"), QStringLiteral("c:\\mp3")));
+    const QString mp3 = host(QStringLiteral("mp3"));
+    for (const QString &name : {QStringLiteral("track1.mp3"), QStringLiteral("track2.mp3")}) {
+        QFile old(mp3 + u'/' + name);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(kOldMp3) == kOldMp3.size());
+    }
+    if (loss == Mp3Refused)
+        QVERIFY(QFile::remove(mp3 + QStringLiteral("/track2.mp3")) && QDir(mp3).mkdir(QStringLiteral("track2.mp3")));
+
+    ConsoleCapture console;
+    Job job({1, 2});
+    QSignalSpy ended(&job, &Job::ended);
+    job.start(loss == WavDeletedInPause);
+    if (loss == WavDeletedInPause) {
+        QTRY_COMPARE_WITH_TIMEOUT(job.stage(), Job::Stage::EditPause, kBoundMs);
+        QVERIFY(QFile::remove(host(QStringLiteral("windows/temp/tmpfil2.wav"))));
+        job.encode();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kBoundMs);
+    const QString said = console.text();
+    console.restore();
+    QVERIFY2(ended.first().at(0).toString() == message, qPrintable(ended.first().at(0).toString() + u'\n' + said));
+
+    // A track made has a new MP3 file; one lost keeps what stood there.
+    const bool secondLost = loss != Nothing;
+    QCOMPARE(read(mp3 + QStringLiteral("/track1.mp3")) == kOldMp3, loss == DamagedImage);
+    if (loss != Mp3Refused)
+        QCOMPARE(read(mp3 + QStringLiteral("/track2.mp3")) == kOldMp3, secondLost);
+    QCOMPARE(entries(host(QStringLiteral("windows/temp"))), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestJobFaults)

@@ -164,7 +164,9 @@ std::optional<platform::LineStatus> CommandProcessor::runLine(const QByteArray &
     if (!found->isBatch)
         return runProgram(found->hostPath, arguments, shownName);
     runBatchFile(found->hostPath, shownName);
-    return platform::LineStatus{platform::LineStatus::Exited, exitStatus()};
+    // As the status of a run of that batch alone would be, but for a
+    // program not found earlier.
+    return platform::LineStatus{platform::LineStatus::Exited, m_stopped ? 130 : m_batchFailed ? 2 : m_lastStatus};
 }
 
 platform::LineStatus CommandProcessor::runProgram(const QString &hostPath, const QList<QByteArray> &arguments,

@@ -26,6 +26,10 @@ private Q_SLOTS:
     void windowlessRunEndsWithTheBatch();
     void runEndsWhenTheProcessorEnds_data();
     void runEndsWhenTheProcessorEnds();
+    void runTellsHowEachLineEnded_data();
+    void runTellsHowEachLineEnded();
+    void lineStatusRecordsReadBack_data();
+    void lineStatusRecordsReadBack();
     void windowThatCannotOpen_data();
     void windowThatCannotOpen();
     void terminalOutlivingTheRunIsReaped();
@@ -166,6 +170,67 @@ void TestConsole::runEndsWhenTheProcessorEnds()
     }
     QTRY_VERIFY(run.value()->hasEnded());
     QCOMPARE(run.value()->error(), QString());
+}
+
+void TestConsole::runTellsHowEachLineEnded_data()
+{
+    QTest::addColumn<bool>("inWindow");
+    QTest::newRow("no window") << false;
+    QTest::newRow("in a window") << true;
+}
+
+void TestConsole::runTellsHowEachLineEnded()
+{
+    QFETCH(bool, inWindow);
+    if (inWindow)
+        useWindows(writeTerminal("exec \"$@\""));
+    const QString batch = writeWaitingBatch();
+    {
+        QFile file(batch);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\r\nnosuchprogram\r\n");
+    }
+    QFile(m_release).open(QIODevice::WriteOnly);
+    auto run = platform::runInConsole(platform::ConsoleTask::batchFile(batch), m_work);
+    QVERIFY2(run, qPrintable(run.error()));
+    QTRY_VERIFY(run.value()->hasEnded());
+    QCOMPARE(run.value()->error(), QString());
+    using platform::LineStatus;
+    QCOMPARE(run.value()->lineStatuses(),
+             (QMap<qsizetype, LineStatus>{{1, {LineStatus::Exited, 0}}, {3, {LineStatus::NotFound}}}));
+}
+
+void TestConsole::lineStatusRecordsReadBack_data()
+{
+    using platform::LineStatus;
+    using Statuses = QMap<qsizetype, LineStatus>;
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<Statuses>("statuses");
+
+    QByteArray written;
+    const Statuses each{{1, {LineStatus::Exited, 0}},
+                        {2, {LineStatus::Exited, 137}},
+                        {4, {LineStatus::NotFound}},
+                        {5, {LineStatus::NotStarted}},
+                        {30, {LineStatus::Refused}}};
+    for (auto it = each.cbegin(); it != each.cend(); ++it)
+        written += platform::lineStatusRecord(it.key(), it.value());
+    QTest::newRow("as written") << written << each;
+    QTest::newRow("nothing recorded") << QByteArray() << Statuses{};
+    QTest::newRow("a record cut short is left out") << QByteArray("1 0\n2 1") << Statuses{{1, {LineStatus::Exited, 0}}};
+    QTest::newRow("what does not parse is left out")
+        << QByteArray("0 0\n-1 0\n+3 0\n4 +0\n5 -2\n6 maybe\n7\n8 0 0\nx 0\n9 0\n")
+        << Statuses{{9, {LineStatus::Exited, 0}}};
+    QTest::newRow("a line recorded twice counts as neither")
+        << QByteArray("1 1\n1 0\n2 0\n") << Statuses{{2, {LineStatus::Exited, 0}}};
+}
+
+void TestConsole::lineStatusRecordsReadBack()
+{
+    using Statuses = QMap<qsizetype, platform::LineStatus>;
+    QFETCH(QByteArray, records);
+    QFETCH(Statuses, statuses);
+    QCOMPARE(platform::parseLineStatuses(records), statuses);
 }
 
 void TestConsole::windowThatCannotOpen_data()

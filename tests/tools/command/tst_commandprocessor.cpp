@@ -70,6 +70,7 @@ private Q_SLOTS:
     void nestedBatchAndMissingProgram();
     void exitStatus_data();
     void exitStatus();
+    void recordsHowEachLineEnded();
     void ctrlCStopsProgramAndBatch_data();
     void ctrlCStopsProgramAndBatch();
     void waitsForEnterInAWindow();
@@ -366,6 +367,39 @@ void TestCommandProcessor::exitStatus()
     writeBatch(QStringLiteral("windows/temp/job.bat"), batch);
     const Run run = runProcessor({QStringLiteral("c:\\windows\\temp\\job.bat")});
     QCOMPARE(run.exitCode, status);
+}
+
+void TestCommandProcessor::recordsHowEachLineEnded()
+{
+    // Line 2 is blank and line 5 holds a NUL; a nested batch's own lines
+    // are not the outer batch's.
+    writeBatch(QStringLiteral("windows/temp/inner.bat"), "c:\\tools\\echoargs !inner\r\n");
+    writeBatch(QStringLiteral("windows/temp/job.bat"),
+               QByteArray("c:\\tools\\echoargs a\r\n"
+                          "\r\n"
+                          "c:\\tools\\echoargs !b\r\n"
+                          "nosuchprogram\r\n"
+                          "c:\\tools\\echoargs ")
+                   + '\0'
+                   + QByteArray("c\r\n"
+                                "c:\\windows\\temp\\inner.bat\r\n"
+                                "c:\\tools\\echoargs d\r\n"));
+    const QString record = m_home->writeFile(QStringLiteral("lines"));
+    const Run run = runProcessor({QStringLiteral("--line-status"), record, QStringLiteral("c:\\windows\\temp\\job.bat")});
+    QCOMPARE(run.exitCode, 1); // a program was not found
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("1 0\n3 3\n4 not-found\n5 refused\n6 3\n7 0\n"));
+
+    // A link in the record's place is not written through.
+    const QString elsewhere = m_home->writeFile(QStringLiteral("elsewhere"));
+    const QString link = m_home->path() + QStringLiteral("/link");
+    QVERIFY(QFile::link(elsewhere, link));
+    const Run refused = runProcessor({QStringLiteral("--line-status"), link, QStringLiteral("c:\\windows\\temp\\job.bat")});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.out.contains(QStringLiteral("The record of the batch lines ")), qPrintable(refused.out));
+    QCOMPARE(QFileInfo(elsewhere).size(), 0);
+    QVERIFY(echoed(refused.out).isEmpty());
 }
 
 void TestCommandProcessor::ctrlCStopsProgramAndBatch_data()
