@@ -95,8 +95,7 @@ void Job::encodeStage()
     if (ready)
         ready = checkTempFolder(m_tempFolder);
     if (ready) {
-        const FileCheck wavThere = [this](int k) { return platform::fileExists(tempWavName(m_tempFolder, k)); };
-        m_encoded = tracksToEncode(m_outcomes, wavThere);
+        m_encoded = tracksToEncode(m_outcomes, [this](int k) { return wavThere(k); });
         m_oldMp3s.fill(std::nullopt, m_tracks.size());
         QStringList wavNames;
         for (int k : std::as_const(m_encoded)) {
@@ -131,12 +130,12 @@ void Job::runEnded(const QString &error)
 {
     deleteBatch();
     const bool ripped = m_stage == Stage::Ripping;
-    if (ripped)
+    if (ripped) {
         ripEnded();
-    else
+    } else {
         encodeEnded();
-    if (!ripped)
         restoreFolderTelling();
+    }
     if (!error.isEmpty())
         finish(error);
     else if (m_stopRequested)
@@ -151,8 +150,7 @@ void Job::runEnded(const QString &error)
 
 void Job::ripEnded()
 {
-    m_outcomes = ripOutcomes(m_tracks, m_console.lineStatuses(),
-                             [this](int k) { return platform::fileExists(tempWavName(m_tempFolder, k)); });
+    m_outcomes = ripOutcomes(m_tracks, m_console.lineStatuses(), [this](int k) { return wavThere(k); });
 }
 
 void Job::encodeEnded()
@@ -163,6 +161,11 @@ void Job::encodeEnded()
         const std::optional<platform::FileStamp> made = platform::fileStamp(mp3Name(k));
         return made && made != m_oldMp3s[k - 1];
     });
+}
+
+bool Job::wavThere(int k) const
+{
+    return platform::fileExists(tempWavName(m_tempFolder, k));
 }
 
 QString Job::mp3Name(int k) const

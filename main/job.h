@@ -85,6 +85,8 @@ private:
     void runEnded(const QString &error);
     void ripEnded();
     void encodeEnded();
+    // The files of the k-th track chosen (from 1).
+    bool wavThere(int k) const;
     QString mp3Name(int k) const;
     void deleteBatch();
     // Makes the folder current again that was current before the encode stage.
