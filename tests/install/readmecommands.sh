@@ -21,7 +21,7 @@ declare -A not_commands=(
     ['mkcdimage [--data']="the usage of mkcdimage"
     ['cdplayer [drive]']="the usage of cdplayer"
     ['Track 2 of 3 on e:']="what cdda.exe /U prints"
-    ['$ cdda.exe /T 2 /W /F /tmp/two.wav']="a rip of a disc that is not there, shown with what it prints"
+    ['$ cdda.exe /T 2 /W /F /tmp/two.wav']="a rip shown with what it prints, the command after the prompt \$"
     ['Track 2: 00:03:00 (225 sectors)']="what cdda.exe prints for a disc it cannot read"
     ['l3enc: ']="what l3enc.exe prints"
 )
@@ -63,7 +63,6 @@ ln -s "$build_dir" "$checkout/build"
 # A block begins after a blank line with four blanks of indent; fences may
 # be indented too.
 blocks=$(awk '
-    function end_block() { in_block = 0 }
     /^ *```/ { if (in_fence) { in_fence = 0 } else { in_fence = 1; print "block " NR }; prev_blank = 0; next }
     in_fence { print "line " $0; next }
     /^    / && (prev_blank || in_block) && !/^    *$/ {
@@ -71,14 +70,14 @@ blocks=$(awk '
         print "line " substr($0, 5); prev_blank = 0; next
     }
     /^ *$/ { prev_blank = 1; next }
-    { end_block(); prev_blank = 0 }
+    { in_block = 0; prev_blank = 0 }
     /^#/ { print "section " $0 }
 ' "$readme")
 
 # A command as the tables name it: without a trailing comment.
 key_of() { sed -E 's/[[:space:]]+#[[:space:]].*$//; s/[[:space:]]+$//' <<<"$1"; }
 
-# The text of the block that begins with the line.
+# The text of the indented block that begins with the line.
 block_text() {
     awk -v first="$1" '
         !found && $0 == "    " first { found = 1 }
@@ -112,7 +111,7 @@ run_line() { # run_line LINE README_LINE_NUMBER
     [ -z "${opens_window[$key]-}" ] || { window=(QT_QPA_PLATFORM=offscreen RIPSTATION_STARTUP_PROBE=1); met["opens_window $key"]=1; }
     # The build's placeholder path stands for the build under test.
     local command=${line//\/path\/to\/build/\"\$readme_build\"}
-    timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u RIPSTATION_BUILD_DIR \
+    timeout 120 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u RIPSTATION_BUILD_DIR \
         readme_build="$build_dir" "${window[@]}" \
         bash -c 'cd "$1" || exit 125; eval "$2"; status=$?; pwd >"$3"; exit $status' \
         readme-command "$(cat "$scratch/cwd")" "$command" "$scratch/cwd" >"$log" 2>&1 || status=$?
