@@ -24,6 +24,7 @@ declare -A not_commands=(
     ['$ cdda.exe /T 2 /W /F /tmp/two.wav']="a rip shown with what it prints, the command after the prompt \$"
     ['Track 2: 00:03:00 (225 sectors)']="what cdda.exe prints for a disc it cannot read"
     ['l3enc: ']="what l3enc.exe prints"
+    ['1 of the 3 tracks chosen']="the message of a job that did not make every track"
 )
 # Commands not run here, as written (a trailing comment left out).
 declare -A not_run=(
