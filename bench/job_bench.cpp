@@ -118,9 +118,10 @@ public:
 
     ~Scratch()
     {
-        // The temporary folders go with their objects, once we are out of them.
-        if (chdir(QFile::encodeName(m_previousFolder).constData()) != 0)
-            (void)chdir("/");
+        // The temporary folders go with their objects, once we are out of
+        // them; where not even / can be entered they go all the same.
+        if (chdir(QFile::encodeName(m_previousFolder).constData()) != 0 && chdir("/") != 0)
+            return;
     }
 
     QString driveC() const { return m_home.path() + QStringLiteral("/drive_c"); }

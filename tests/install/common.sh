@@ -56,6 +56,25 @@ install_into() { # install_into PREFIX MANIFEST
     cp "$build_dir/install_manifest.txt" "$2"
 }
 
+# Uninstalls a user install by its own command and checks that every file
+# the install listed is gone and named in what the command printed, and
+# that no file is left in the prefix but the platform home's.
+check_uninstall() { # check_uninstall PREFIX MANIFEST
+    local prefix=$1 manifest=$2 real file
+    real=$(cd "$prefix" && pwd -P)
+    "$prefix/libexec/ripstation/ripstation-uninstall" >"$scratch/uninstall.log" 2>&1 \
+        || { cat "$scratch/uninstall.log" >&2; fail "ripstation-uninstall in $prefix"; }
+    while IFS= read -r file; do
+        [ ! -e "$file" ] || fail "$file is left after uninstalling"
+        grep -qxF "removed $real${file#"$prefix"}" "$scratch/uninstall.log" || fail "the uninstall does not say it removed $file"
+    done <"$manifest"
+    local left
+    left=$(find "$prefix" -path "$platform_home" -prune -o ! -type d -print)
+    [ -z "$left" ] || fail "left in $prefix after uninstalling: $left"
+    grep -qF "Ripstation is uninstalled from $real: $(grep -c "" "$manifest") files removed." "$scratch/uninstall.log" \
+        || { cat "$scratch/uninstall.log" >&2; fail "the uninstall does not sum up what it removed"; }
+}
+
 # A launcher started offscreen in the background: waits until it has become
 # the program (same process) standing in the program folder, then checks
 # the program's PATH and ends it.

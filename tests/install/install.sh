@@ -2,7 +2,8 @@
 # cmake --install into a user prefix (~/.local, beside the platform home):
 # what goes where, the launchers preparing the home, installing twice and
 # over an older install keeping the user's settings and drive table, and
-# uninstalling by the manifest leaving them.
+# the install's own uninstall command removing what it wrote, refusing what
+# is not its own, and leaving them.
 source "$(dirname "$0")/common.sh"
 
 prefix="$HOME/.local"
@@ -33,11 +34,11 @@ for launcher in ripstation ripstation-setup; do
 done
 for page in ripstation ripstation-setup ripstation-cdda ripstation-l3enc ripstation-command ripstation-mkcdimage \
             ripstation-cdplayer; do
-    check "manual page $page" grep -q '^\.TH' "$prefix/share/man/man1/$page.1"
+    check "manual page $page" zgrep -q '^\.TH' "$prefix/share/man/man1/$page.1.gz"
 done
-check "the manual page of cdda.exe is made from its --help" grep -qF 'reads one track of an audio CD' \
-    "$prefix/share/man/man1/ripstation-cdda.1"
-grep -rlF "$build_dir" "$prefix/share/man/man1" && fail "a manual page names the build folder"
+check "the manual page of cdda.exe is made from its --help" zgrep -qF 'reads one track of an audio CD' \
+    "$prefix/share/man/man1/ripstation-cdda.1.gz"
+zgrep -lF "$build_dir" "$prefix"/share/man/man1/* && fail "a manual page names the build folder"
 while IFS= read -r file; do
     [[ $file == "$prefix"/* ]] || fail "$file installed outside the prefix"
     [[ $file != "$platform_home"/* ]] || fail "$file installed into the platform home"
@@ -107,9 +108,43 @@ check "an install over an older one replaces every file" [ "$(xargs -d '\n' md5s
 check "an install over an older one keeps the home" [ "$(snapshot "$platform_home")" = "$users_home" ]
 pass "installing over an older install"
 
-xargs -d '\n' rm -f -- <"$manifest"
-while IFS= read -r file; do
-    [ ! -e "$file" ] || fail "$file is left after uninstalling"
-done <"$manifest"
+# What the uninstall refuses, removing nothing each time: no record, a
+# record naming a path outside the prefix, and a file that a Debian package
+# owns (a stand-in for dpkg -S says so).
+uninstall="$tools/ripstation-uninstall"
+record="$prefix/lib/ripstation/installed-files"
+real_prefix=$(cd "$prefix" && pwd -P)
+cp "$record" "$scratch/record"
+: >"$scratch/outside"
+mkdir -p "$scratch/dpkg"
+printf '#!/bin/sh\n[ "$1" = -S ] && echo "ripstation: $2"\n' >"$scratch/dpkg/dpkg"
+chmod +x "$scratch/dpkg/dpkg"
+for fault in "no record" "a path leading out" "an absolute path" "a package's file"; do
+    cp "$scratch/record" "$record"
+    search_path=$PATH
+    case $fault in
+        "no record") rm "$record"
+            expected="there is no record of an install in $real_prefix ($real_prefix/lib/ripstation/installed-files is missing)" ;;
+        "a path leading out") echo "share/../../../outside" >>"$record"
+            expected="names share/../../../outside, which is not inside $real_prefix" ;;
+        "an absolute path") echo "$scratch/outside" >>"$record"
+            expected="names $scratch/outside, which is not inside $real_prefix" ;;
+        "a package's file") search_path="$scratch/dpkg:$PATH"
+            expected="$real_prefix/libexec/ripstation/ripstatn belongs to the Debian package ripstation" ;;
+    esac
+    before=$(snapshot "$prefix")
+    status=0
+    PATH=$search_path "$uninstall" >"$scratch/uninstall.log" 2>&1 || status=$?
+    check "$fault: the uninstall fails (status $status)" [ "$status" = 1 ]
+    check "$fault: it says why" grep -qF "$expected" "$scratch/uninstall.log"
+    check "$fault: it says it removed nothing" grep -qF "; nothing was removed." "$scratch/uninstall.log"
+    check "$fault: it removes nothing" [ "$(snapshot "$prefix")" = "$before" ]
+    check "$fault: it leaves the file outside" [ -e "$scratch/outside" ]
+done
+cp "$scratch/record" "$record"
+pass "the uninstall refuses a record that is not its install's and a package's files"
+
+check_uninstall "$prefix" "$manifest"
 check "uninstalling leaves the home" [ "$(snapshot "$platform_home")" = "$users_home" ]
-pass "uninstalling by the manifest"
+check "it names the home that stays" grep -qF "stay in $platform_home;" "$scratch/uninstall.log"
+pass "uninstalling by the install's own command"
