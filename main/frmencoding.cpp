@@ -181,7 +181,8 @@ void FrmEncoding::showStage(Job::Stage stage)
         showLook(m_indicators[i], styleOf(looks[i]));
     if (stage == Job::Stage::EditPause) {
         m_encodeButton->show();
-        showMessage(QStringLiteral("Go to ") + m_job.tempFolder() + QStringLiteral(" to edit the WAVs."));
+        showMessage(platform::withHostFolder(
+            QStringLiteral("Go to ") + m_job.tempFolder() + QStringLiteral(" to edit the WAVs."), m_job.tempFolder()));
         m_encodeButton->setFocus();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hostfolder.h" // withHostFolder, for the messages that send the user to a DOS folder
+
 #include <QString>
 
 #include <functional>

@@ -418,7 +418,8 @@ void TestEncoding::editPause()
     });
     pressBegin(form);
     QVERIFY(!watch.timedOut());
-    QCOMPARE(m_messages, QStringList{"Go to c:\\windows\\temp to edit the WAVs."});
+    QCOMPARE(m_messages, QStringList{"Go to c:\\windows\\temp to edit the WAVs.\n(that is "
+                                     + platform::pathForUser(tempFile({}), QDir::homePath()) + ")"});
     QVERIFY(encodeShown);
     QVERIFY(!batchDuringPause);
     QCOMPARE(looksInPause, (QList<Look>{kRunning, kPending, kPending}));
