@@ -116,7 +116,9 @@ void FormAbout::createControls()
     m_makeFileButton = placeControl(new QPushButton(QStringLiteral("Make &File"), this), QStringLiteral("Command2"),
                              twips::rect(6480, 4800, 1455, 495), designFont(QStringLiteral("MS Serif"), 13.5));
 
-    // Flat grey faces with the old desktop's outline and bevel.
+    // Flat grey faces with the old desktop's outline and bevel. Neither is
+    // the dialog's default button, so Return on a page presses nothing; on a
+    // focused button it presses that one (placeControl).
     auto *style = new DesignStyle;
     style->setParent(this);
     for (QPushButton *button : {m_okButton, m_makeFileButton}) {

@@ -1,6 +1,7 @@
 #include "about/helpfile.h"
 
 #include "about/helppages.h"
+#include "platform/hostfolder.h"
 #include "platform/visibletext.h"
 #include "platform/wholefile.h"
 
@@ -109,7 +110,7 @@ QString makeFile(const QString &hostFolder)
             return kFileAlreadyThere;
         return cannotWrite(written.error());
     }
-    return kFileCreated;
+    return kFileCreated + u'\n' + platform::inFolderLine(hostFolder, QDir::homePath());
 }
 
 } // namespace helptext

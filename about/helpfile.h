@@ -26,7 +26,8 @@ QByteArray fileText(const QStringList &page1, const QStringList &page2);
 // Make File: writes the help text file into the folder (a host path)
 // unless an ordinary file of exactly that name, or a link to one, is there
 // already. The file is written whole or not at all. Gives the message to
-// show: created, already there, or why it cannot be written.
+// show: created (with the folder on a second line, "(in ~/...)"), already
+// there, or why it cannot be written.
 QString makeFile(const QString &hostFolder);
 
 } // namespace helptext

@@ -4,6 +4,7 @@
 #include "common/widgets/palette.h"
 #include "main/form1.h"
 #include "main/tempfiles.h"
+#include "platform/hostfolder.h"
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/fixedwindow.h"
 #include "platform/widgets/labellook.h"
@@ -181,7 +182,8 @@ void FrmEncoding::showStage(Job::Stage stage)
         showLook(m_indicators[i], styleOf(looks[i]));
     if (stage == Job::Stage::EditPause) {
         m_encodeButton->show();
-        showMessage(QStringLiteral("Go to ") + m_job.tempFolder() + QStringLiteral(" to edit the WAVs."));
+        showMessage(platform::withHostFolder(
+            QStringLiteral("Go to ") + m_job.tempFolder() + QStringLiteral(" to edit the WAVs."), m_job.tempFolder()));
         m_encodeButton->setFocus();
     }
 }

@@ -40,6 +40,16 @@ const QColor kTitleGrey(224, 224, 224);
 const QColor kNavy(0, 0, 128);
 const QColor kBlue(0, 0, 255);
 
+// Setup reads no settings file, so a user who opens it again finds the
+// defaults, not what was saved; the tips of the title and of OK say so.
+const QString kDefaultsEachTime =
+    QStringLiteral("Setup opens with its defaults each time: it reads no settings file.");
+const QString kTitleTip = kDefaultsEachTime + QStringLiteral("\nTo change a setting, set them all and press OK.");
+const QString kOkTip = kDefaultsEachTime
+                       + QStringLiteral("\nOK saves every setting shown here into ripstatn.cfg and ripstemp.cfg,\n"
+                                        "replacing all that was saved before.");
+const QString kCancelTip = QStringLiteral("Ends Setup without saving: the settings saved before stay as they were.");
+
 // A title bar with the system menu, minimize and close, but no maximize:
 // the window keeps its design size.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -185,6 +195,7 @@ void FrmSetup::createBottomStrip(QWidget *client)
                                 twips::rect(720, 95, 1935, 540), designFont(kDecorativeDisplayFace, 24, true, true));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     setBorderedLabelLook(m_titleLabel, kNavy, kTitleGrey);
+    m_titleLabel->setToolTip(kTitleTip);
 
     const QPixmap emblem(QStringLiteral(":/setup/emblem.png"));
     m_leftEmblem = placeControl(new QLabel(client), QStringLiteral("Picture2"), twips::rect(120, 3680, 540, 540),
@@ -201,6 +212,8 @@ void FrmSetup::createBottomStrip(QWidget *client)
                               twips::rect(3720, 3680, 1215, 540), sansSerif(13.5));
     m_cancelButton = placeControl(new QPushButton(QStringLiteral("&Cancel"), client), QStringLiteral("cmdcancel"),
                                   twips::rect(5160, 3680, 1215, 540), sansSerif(13.5));
+    m_okButton->setToolTip(kOkTip);
+    m_cancelButton->setToolTip(kCancelTip);
     connect(m_okButton, &QPushButton::clicked, this, &FrmSetup::save);
     connect(m_cancelButton, &QPushButton::clicked, this, &FrmSetup::cancel);
 }

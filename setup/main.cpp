@@ -3,13 +3,22 @@
 
 #include "common/settingsfiles.h"
 #include "common/widgets/messagebox.h"
+#include "platform/desktop.h"
 #include "platform/home.h"
 #include "platform/widgets/startupprobe.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // Before the QApplication, which would abort without a desktop.
+    if (const QString missing = platform::missingDesktop(QStringLiteral("ripstation-setup"), argc, argv); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return 1;
+    }
+
     // The settings files are written into the folder the program was
     // started in.
     settings::rememberStartupFolder();

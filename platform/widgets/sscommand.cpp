@@ -1,6 +1,7 @@
 #include "platform/widgets/sscommand.h"
 
 #include "platform/widgets/bevel.h"
+#include "platform/widgets/returnkey.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -158,8 +159,7 @@ void SSCommand::paintEvent(QPaintEvent *)
 void SSCommand::keyPressEvent(QKeyEvent *event)
 {
     // As on the old desktop, Enter presses the button that has the focus.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (returnkey::pressesButton(event)) {
         click();
         return;
     }

@@ -9,6 +9,7 @@
 #include "common/widgets/messagebox.h"
 #include "common/widgets/palette.h"
 #include "main/form1.h"
+#include "platform/hostfolder.h"
 #include "platform/widgets/designfont.h"
 #include "platform/widgets/sscommand.h"
 #include "platform/widgets/twips.h"
@@ -74,6 +75,12 @@ private:
 };
 
 namespace {
+
+// Make File's message for the file written into the current folder.
+QString createdHere()
+{
+    return helptext::kFileCreated + u'\n' + platform::inFolderLine(QDir::currentPath(), QDir::homePath());
+}
 
 template <typename T = QWidget>
 T *control(QWidget &window, const char *name)
@@ -463,7 +470,7 @@ void TestFormAbout::focusOrderAndAccessKeys()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(about.pageOnDisplay(), 1);
         QTest::keyClick(&about, Qt::Key_F, Qt::AltModifier);
-        QTRY_COMPARE(m_messages, QStringList{helptext::kFileCreated});
+        QTRY_COMPARE(m_messages, QStringList{createdHere()});
         QTest::keyClick(&about, Qt::Key_O, Qt::AltModifier);
         QTRY_VERIFY(!about.isVisible());
     });
@@ -506,7 +513,7 @@ void TestFormAbout::makeFileInCurrentFolder()
     about.showPage(2);
 
     QTest::mouseClick(control(about, "Command2"), Qt::LeftButton);
-    QCOMPARE(m_messages, QStringList{helptext::kFileCreated});
+    QCOMPARE(m_messages, QStringList{createdHere()});
     QFile file(dir.filePath(helptext::kFileName));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), helptext::fileText(helptext::pageLines(1), helptext::pageLines(2)));

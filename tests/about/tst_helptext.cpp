@@ -2,6 +2,8 @@
 // them, and Make File's rules for writing it.
 #include "about/helpfile.h"
 #include "about/helppages.h"
+#include "platform/hostfolder.h"
+#include "tests/support/scopedvariable.h"
 #include "tests/support/writefaults.h"
 
 #include <QDir>
@@ -29,6 +31,8 @@ private Q_SLOTS:
     void fileFromThePages();
 
     void makeFileWritesOnceThenKeepsIt();
+    void createdMessageSaysWhere_data();
+    void createdMessageSaysWhere();
     void presentFileIsLeftAlone_data();
     void presentFileIsLeftAlone();
     void otherNamesAndFoldersDoNotCount_data();
@@ -79,6 +83,16 @@ QStringList fileLines(const QByteArray &text)
     QStringList lines = QString::fromLatin1(text).split(QStringLiteral("\r\n"));
     lines.removeLast(); // after the last CR LF
     return lines;
+}
+
+} // namespace
+
+namespace {
+
+// Make File's message for the file written into the folder.
+QString createdIn(const QString &folder)
+{
+    return helptext::kFileCreated + u'\n' + platform::inFolderLine(folder, QDir::homePath());
 }
 
 } // namespace
@@ -293,7 +307,7 @@ void TestHelpText::makeFileWritesOnceThenKeepsIt()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(helptext::kFileName);
-    QCOMPARE(helptext::makeFile(dir.path()), helptext::kFileCreated);
+    QCOMPARE(helptext::makeFile(dir.path()), createdIn(dir.path()));
     const QByteArray written = readAll(path);
     QCOMPARE(written, helptext::fileText(helptext::pageLines(1), helptext::pageLines(2)));
     QCOMPARE(entries(dir.path()), QStringList{helptext::kFileName}); // nothing else left behind
@@ -303,8 +317,27 @@ void TestHelpText::makeFileWritesOnceThenKeepsIt()
 
     // After the user removes it, the next press writes it again.
     QVERIFY(QFile::remove(path));
-    QCOMPARE(helptext::makeFile(dir.path()), helptext::kFileCreated);
+    QCOMPARE(helptext::makeFile(dir.path()), createdIn(dir.path()));
     QCOMPARE(readAll(path), written);
+}
+
+void TestHelpText::createdMessageSaysWhere_data()
+{
+    QTest::addColumn<bool>("underHome");
+    QTest::addColumn<QString>("line"); // FOLDER: the folder written into
+    QTest::newRow("under the home folder") << true << "(in ~/ripstatn)";
+    QTest::newRow("elsewhere") << false << "(in FOLDER)";
+}
+
+void TestHelpText::createdMessageSaysWhere()
+{
+    QFETCH(bool, underHome);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("ripstatn"));
+    QVERIFY(QDir().mkdir(folder));
+    const ScopedVariable home("HOME", underHome ? QFile::encodeName(dir.path()) : QByteArray("/nonexistent/home"));
+    QCOMPARE(helptext::makeFile(folder), helptext::kFileCreated + u'\n' + line.replace(QStringLiteral("FOLDER"), folder));
 }
 
 void TestHelpText::presentFileIsLeftAlone_data()
@@ -349,7 +382,7 @@ void TestHelpText::otherNamesAndFoldersDoNotCount()
     const QString folder = dir.filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkdir(folder));
     writeFile(folder + u'/' + other, "keep");
-    QCOMPARE(helptext::makeFile(folder), helptext::kFileCreated);
+    QCOMPARE(helptext::makeFile(folder), createdIn(folder));
     QVERIFY(QFileInfo(folder + QStringLiteral("/ripstatn.txt")).size() > 1000);
     QCOMPARE(readAll(folder + u'/' + other), QByteArray("keep"));
 }
@@ -406,7 +439,7 @@ void TestHelpText::fileThatCannotBeWritten()
     } else {
         QCOMPARE(entries(dir.path()), QStringList());
         // Once the fault has gone, the file is written.
-        QCOMPARE(helptext::makeFile(dir.path()), helptext::kFileCreated);
+        QCOMPARE(helptext::makeFile(dir.path()), createdIn(dir.path()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tools/cdplayer/audiosink.h"
 #include "tools/cdplayer/playerwindow.h"
 
+#include "platform/desktop.h"
 #include "platform/visibletext.h"
 
 #include <QApplication>
@@ -73,6 +74,12 @@ int main(int argc, char *argv[])
     QChar startDrive;
     if (const std::optional<int> exitCode = readArguments(argc, argv, startDrive))
         return *exitCode;
+    // After the help, which needs no desktop, and before the QApplication,
+    // which would abort without one.
+    if (const QString missing = platform::missingDesktop(QStringLiteral("cdplayer"), argc, argv); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cdplayer"));

@@ -29,6 +29,9 @@ QPushButton *makeButton(const QString &caption, const QString &accessibleName, c
     button->setObjectName(objectName);
     button->setAccessibleName(accessibleName);
     button->setToolTip(toolTip);
+    // Return presses the button that has the focus. Outside a dialog, Qt's
+    // auto-default is just that and makes no button the window's default.
+    button->setAutoDefault(true);
     return button;
 }
 

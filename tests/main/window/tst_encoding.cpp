@@ -5,6 +5,7 @@
 
 #include "common/settingsfiles.h"
 #include "common/widgets/messagebox.h"
+#include "platform/hostfolder.h"
 #include "platform/widgets/sspanel.h"
 #include "platform/widgets/twips.h"
 #include "tests/support/captions.h"
@@ -420,7 +421,8 @@ void TestEncoding::editPause()
     });
     pressBegin(form);
     QVERIFY(!watch.timedOut());
-    QCOMPARE(m_messages, (QStringList{"Go to c:\\windows\\temp to edit the WAVs.",
+    QCOMPARE(m_messages, (QStringList{"Go to c:\\windows\\temp to edit the WAVs.\n(that is "
+                                          + platform::pathForUser(tempFile({}), QDir::homePath()) + ")",
                                       "1 of the 3 tracks chosen did not become an MP3 file:\n"
                                       "Track 4: its WAV file was deleted in the edit pause."}));
     QVERIFY(encodeShown);

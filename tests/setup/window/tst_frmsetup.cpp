@@ -65,6 +65,7 @@ private Q_SLOTS:
     void cleanup();
 
     void defaultsSaved();
+    void defaultsEachTimeIsSaid();
     void checksInOrderWriteNothing();
     void skippedCdCheckSavesAnyDrive();
     void toolInDriveRootAndEmptyTempFolder();
@@ -183,6 +184,20 @@ void TestFrmSetup::defaultsSaved()
              quoted(QStringLiteral("c:\\cdda")) + quoted(QStringLiteral("c:\\l3enc")) + quoted(startupDos())
                  + quoted(drive) + kDefaultOptions);
     QCOMPARE(startupFile(settings::kTempSettingsFileName), kDefaultTempSettings);
+}
+
+void TestFrmSetup::defaultsEachTimeIsSaid()
+{
+    // Opened again, setup shows its defaults, not what was saved: the
+    // title and OK say so where the user meets them.
+    FrmSetup form;
+    for (const char *name : {"Label4", "cmdok"}) {
+        const QString tip = control<QWidget>(form, name)->toolTip();
+        QVERIFY2(tip.startsWith(QStringLiteral("Setup opens with its defaults each time: it reads no settings file.")),
+                 qPrintable(tip));
+    }
+    QVERIFY(control<QWidget>(form, "cmdok")->toolTip().contains(QStringLiteral("replacing all that was saved before")));
+    QVERIFY(control<QWidget>(form, "cmdcancel")->toolTip().contains(QStringLiteral("without saving")));
 }
 
 void TestFrmSetup::checksInOrderWriteNothing()
