@@ -85,17 +85,39 @@ void sayAndExit(const char *what)
 bool g_namespaceTried = false;
 QString g_namespaceFault;
 
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Whether this process runs in a chroot: its root is not that of pid 1, the
+// namespace's. False where pid 1 cannot be looked at (a user), whom
+// unshare() refuses anyway.
+bool inChroot()
+{
+    struct stat root {};
+    struct stat namespaceRoot {};
+    return ::stat("/", &root) == 0 && ::stat("/proc/1/root", &namespaceRoot) == 0
+        && (root.st_dev != namespaceRoot.st_dev || root.st_ino != namespaceRoot.st_ino);
+}
+
 // Mounts made from now on are seen by this process and its children only,
-// and vanish with them.
+// and vanish with them. Empty when so; else why not.
 QString ownMountNamespace()
 {
     if (g_namespaceTried)
         return g_namespaceFault;
     g_namespaceTried = true;
-    if (::unshare(CLONE_NEWNS) != 0)
-        g_namespaceFault = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // Not in a chroot: its root is no mount point, so the mounts could not
+    // be made private, and once unshared, /proc/self/exe names the program
+    // by its path outside, so that the build's programs are no longer found.
+    if (inChroot())
+        g_namespaceFault = QStringLiteral("this process runs in a chroot, where a mount namespace of its own "
+                                          "loses the path of the build's programs");
+    else if (::unshare(CLONE_NEWNS) != 0)
+        g_namespaceFault = QStringLiteral("unshare: %1; that needs root or CAP_SYS_ADMIN").arg(errnoText());
     else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        g_namespaceFault = QStringLiteral("making the mounts private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        g_namespaceFault = QStringLiteral("making the mounts private: %1").arg(errnoText());
     return g_namespaceFault;
 }
 
@@ -195,8 +217,7 @@ SmallFileSystem::SmallFileSystem(qint64 bytes)
         return;
     }
     if (const QString fault = ownMountNamespace(); !fault.isEmpty()) {
-        m_whyNot = QStringLiteral("a small file system cannot be mounted here (%1); that needs root or CAP_SYS_ADMIN")
-                       .arg(fault);
+        m_whyNot = QStringLiteral("a small file system cannot be mounted here: %1").arg(fault);
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
