@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace writefaults {
@@ -85,17 +87,83 @@ void sayAndExit(const char *what)
 bool g_namespaceTried = false;
 QString g_namespaceFault;
 
+// What unsharing the mounts would do, tried first in a child, whose
+// namespace ends with it: the step that fails, if any, and its errno. In a
+// chroot this process must keep the namespace it has: the mounts cannot be
+// made private where the root is no mount point, and once unshared,
+// /proc/self/exe names the program by its path outside, so that the build's
+// programs are no longer found.
+struct NamespaceTrial
+{
+    enum Step { None, Trial, Unshare, MakePrivate, ProgramPath } failed = None;
+    int error = 0;
+};
+
+NamespaceTrial tryOwnNamespace()
+{
+    char before[PATH_MAX];
+    const ssize_t beforeLength = ::readlink("/proc/self/exe", before, sizeof before);
+    int channel[2];
+    if (beforeLength < 0 || ::pipe(channel) != 0)
+        return {NamespaceTrial::Trial, errno};
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return {NamespaceTrial::Trial, error};
+    }
+    if (child == 0) {
+        // Nothing but system calls here: the parent has threads.
+        NamespaceTrial trial;
+        char after[PATH_MAX];
+        if (::unshare(CLONE_NEWNS) != 0)
+            trial = {NamespaceTrial::Unshare, errno};
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            trial = {NamespaceTrial::MakePrivate, errno};
+        else if (::readlink("/proc/self/exe", after, sizeof after) != beforeLength
+                 || std::memcmp(before, after, std::size_t(beforeLength)) != 0)
+            trial = {NamespaceTrial::ProgramPath, 0};
+        [[maybe_unused]] const ssize_t n = ::write(channel[1], &trial, sizeof trial);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    NamespaceTrial trial{NamespaceTrial::Trial, ECHILD}; // a child that wrote nothing
+    [[maybe_unused]] const ssize_t n = ::read(channel[0], &trial, sizeof trial);
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return trial;
+}
+
 // Mounts made from now on are seen by this process and its children only,
-// and vanish with them.
+// and vanish with them. Empty when so; else why not.
 QString ownMountNamespace()
 {
     if (g_namespaceTried)
         return g_namespaceFault;
     g_namespaceTried = true;
-    if (::unshare(CLONE_NEWNS) != 0)
-        g_namespaceFault = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        g_namespaceFault = QStringLiteral("making the mounts private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    const NamespaceTrial trial = tryOwnNamespace();
+    const QString reason = QString::fromLocal8Bit(std::strerror(trial.error));
+    switch (trial.failed) {
+    case NamespaceTrial::Trial:
+        g_namespaceFault = QStringLiteral("a mount namespace cannot be tried: %1").arg(reason);
+        break;
+    case NamespaceTrial::Unshare:
+        g_namespaceFault = QStringLiteral("unshare: %1; that needs root or CAP_SYS_ADMIN").arg(reason);
+        break;
+    case NamespaceTrial::MakePrivate:
+        g_namespaceFault = QStringLiteral("making the mounts private: %1 (the root is no mount point, "
+                                          "as in a chroot)").arg(reason);
+        break;
+    case NamespaceTrial::ProgramPath:
+        g_namespaceFault = QStringLiteral("in a mount namespace of its own, /proc/self/exe names this program by a "
+                                          "path outside its root (a chroot), so the build's programs are not found");
+        break;
+    case NamespaceTrial::None:
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            g_namespaceFault = QStringLiteral("unsharing the mounts: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        break;
+    }
     return g_namespaceFault;
 }
 
@@ -195,8 +263,7 @@ SmallFileSystem::SmallFileSystem(qint64 bytes)
         return;
     }
     if (const QString fault = ownMountNamespace(); !fault.isEmpty()) {
-        m_whyNot = QStringLiteral("a small file system cannot be mounted here (%1); that needs root or CAP_SYS_ADMIN")
-                       .arg(fault);
+        m_whyNot = QStringLiteral("a small file system cannot be mounted here: %1").arg(fault);
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";

@@ -78,8 +78,9 @@ void limitFileSizeForExec(qint64 bytes);
 // A small file system of its own (tmpfs) that fills up: mounted for the life
 // of the object in a mount namespace private to this test process (and the
 // programs it starts), so that nothing stays mounted if the test dies. Where
-// mounting is not allowed (a user, a container without CAP_SYS_ADMIN),
-// isValid() is false and whyNot() says why.
+// mounting is not allowed (a user, a container without CAP_SYS_ADMIN) or
+// the namespace would not do (a chroot), isValid() is false and whyNot()
+// says why.
 class SmallFileSystem
 {
 public:

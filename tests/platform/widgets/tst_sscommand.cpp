@@ -27,10 +27,6 @@ private Q_SLOTS:
     void captionBesidePicture();
 };
 
-namespace {
-
-} // namespace
-
 void TestSSCommand::pressedByKeyboard_data()
 {
     QTest::addColumn<int>("key");
@@ -94,6 +90,9 @@ void TestSSCommand::bevelAndCaptionColour()
     face.setColor(QPalette::Button, QColor(192, 192, 192));
     button.setPalette(face);
     button.setCaptionColor(QColor(255, 255, 0));
+    QFont font = button.font();
+    font.setStyleStrategy(QFont::NoAntialias); // whole pixels in the caption's colour, whatever the face
+    button.setFont(font);
 
     const QImage up = renderWidget(button);
     QCOMPARE(up.pixelColor(0, 0), QColor(Qt::black));            // outline
@@ -112,13 +111,15 @@ void TestSSCommand::wrapsAtBlanks_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("wrapped");
+    // Widths as a laid-out line takes them: rounded up, unlike an advance.
     const QFontMetrics metrics{QFont()};
-    const int cdPlayer = metrics.horizontalAdvance(QStringLiteral("CD-Player"));
+    const auto widthOf = [&metrics](const QString &line) { return metrics.size(0, line).width(); };
+    const int cdPlayer = widthOf(QStringLiteral("CD-Player"));
     QTest::newRow("fits") << "Track Info" << 1000 << "Track Info";
     // At the blank, not at the hyphen.
     QTest::newRow("two lines") << "Win CD-Player" << cdPlayer + 2 << "Win\nCD-Player";
     QTest::newRow("a word wider than the room") << "Win CD-Player" << 5 << "Win\nCD-Player";
-    QTest::newRow("access keys take no room") << "&Track &Info" << metrics.horizontalAdvance(QStringLiteral("Track Info"))
+    QTest::newRow("access keys take no room") << "&Track &Info" << widthOf(QStringLiteral("Track Info"))
                                               << "&Track &Info";
 }
 
