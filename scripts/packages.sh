@@ -9,6 +9,9 @@ run_packages=(
     qt6-base-dev libcdio-dev libcdio-paranoia-dev libmp3lame-dev
     # zlib's crc32 for the ripper's CRC of the audio
     zlib1g-dev
+    # libxcb, with which the programs ask whether the X display answers before
+    # they open a window
+    libxcb1-dev
     # the CD player's sound, through PulseAudio or PipeWire's PulseAudio server
     libpulse-dev
     # the substitutes for the design's faces, which the window tests also measure
