@@ -29,6 +29,7 @@ declare -A not_commands=(
 # Commands not run here, as written (a trailing comment left out).
 declare -A not_run=(
     ['bash scripts/test']="it installs packages with apt-get and runs the whole test suite, this test too"
+    ['sudo bash scripts/bare-debian [--keep] [FOLDER]']="it builds a Debian root and runs the whole test suite in it, this test too"
 )
 # Commands that end with another status than 0, and why.
 declare -A status_of=(
