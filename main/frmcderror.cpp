@@ -56,7 +56,7 @@ FrmCDerror::FrmCDerror(QWidget *parent)
 
 void FrmCDerror::placeWindow()
 {
-    // The design places the client area; the frame the window manager adds
-    // lies round it.
+    // The position is that of the client area; the frame the window manager
+    // adds lies round it.
     move(twips::toPixels(2265), twips::toPixels(2820));
 }

@@ -69,7 +69,7 @@ FrmEncoding::FrmEncoding(Form1 *mainWindow)
     setAutoFillBackground(true);
     setFixedSize(twips::size(3615, 1875));
     createControls();
-    // The design places the client area; the window manager's frame lies round it.
+    // The position is that of the client area; the window manager's frame lies round it.
     move(twips::toPixels(2550), twips::toPixels(2715));
 
     connect(m_encodeButton, &QPushButton::clicked, this, &FrmEncoding::encodeClicked);

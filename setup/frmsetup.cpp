@@ -55,7 +55,7 @@ const QString kCancelTip = QStringLiteral("Ends Setup without saving: the settin
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
-// Captions are bold 8.25-point sans-serif unless the design says otherwise.
+// Captions are bold 8.25-point sans-serif unless a control has a font of its own.
 QFont sansSerif(double points = 8.25, bool bold = true)
 {
     return designFont(QStringLiteral("MS Sans Serif"), points, bold);

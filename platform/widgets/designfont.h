@@ -8,8 +8,8 @@
 // the Debian package of each), set through twips::font so that text keeps
 // its size relative to the controls.
 
-// The design gives no name for setup's decorative display face (tab
-// captions, the "Setup" title); this is the name it goes by here.
+// Setup's decorative display face (tab captions, the "Setup" title) has no
+// name of its own; this is the name it goes by here.
 inline const QString kDecorativeDisplayFace = QStringLiteral("Decorative Display");
 
 // The substitute for a design face at the design point size. A face not in

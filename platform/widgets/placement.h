@@ -10,7 +10,7 @@
 
 #include <type_traits>
 
-// Puts a control of a window where the design draws it: its object name (by
+// Puts a control of a window where its layout has it: its object name (by
 // which tools and tests find it), its geometry in pixels (twips::rect) and
 // its font. A push button is pressed by Return while it has the focus, as
 // every command button of the design is (returnkey.h).

@@ -5,7 +5,7 @@
 #include <QSize>
 #include <QString>
 
-// The design gives geometry in twips (1/1440 inch) and fonts in points. Both
+// The windows' geometry is in twips (1/1440 inch) and their fonts in points. Both
 // become device-independent pixels here, the one place of that conversion:
 // 15 twips to a pixel at 96 dpi; Qt scales the pixels for high-density screens.
 namespace twips {
