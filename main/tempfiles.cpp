@@ -2,6 +2,7 @@
 
 #include "common/tempsettings.h"
 #include "platform/dospath.h"
+#include "platform/hostfolder.h"
 #include "platform/lookup.h"
 #include "platform/systemerror.h"
 #include "platform/visibletext.h"
@@ -66,7 +67,8 @@ Status checkTempFolder(const QString &folder)
         return Status::failure(
             QStringLiteral("The temporary folder %1 does not exist. Choose another Temp Dir. in Setup.").arg(shown));
     if (access(QFile::encodeName(host.value()).constData(), W_OK | X_OK) != 0)
-        return Status::failure(QStringLiteral("The temporary folder %1 cannot be written: %2.")
-                                   .arg(shown, platform::systemError(errno)));
+        return Status::failure(platform::withHostFolder(
+            QStringLiteral("The temporary folder %1 cannot be written: %2.").arg(shown, platform::systemError(errno)),
+            dosFolder));
     return platform::success();
 }

@@ -9,6 +9,7 @@
 #include "common/tempsettings.h"
 #include "main/batchfiles.h"
 #include "platform/currentfolder.h"
+#include "platform/hostfolder.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
@@ -574,6 +575,10 @@ void TestJob::faultEndsTheJob()
     QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
 
     QVERIFY2(watch.endMessage().contains(named), qPrintable(watch.endMessage()));
+    // A folder that is there, but not writable, is named on Linux too.
+    if (fault == Fault::TempFolderReadOnly)
+        QVERIFY2(watch.endMessage().endsWith(QStringLiteral("\n(that is %1)").arg(platform::pathForUser(temp, QDir::homePath()))),
+                 qPrintable(watch.endMessage()));
     QCOMPARE(job.stage(), Job::Stage::Done);
     QVERIFY(!watch.stageList().contains(Job::Stage::Cleanup));
     const QString mp3 = host(QStringLiteral("mp3"));
