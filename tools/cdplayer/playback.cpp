@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <chrono>
 
 namespace cdplayer {
 
@@ -22,14 +23,20 @@ Playback::Playback(AudioSink &sink, Callbacks callbacks)
 
 Playback::~Playback()
 {
+    // The thread looks at m_quit before every blocking call, but an
+    // interrupt that comes just before it blocks in the sink finds nothing
+    // to wake: it is repeated until the thread has ended, so that a sound
+    // server that has stopped taking sound cannot hold the end for good.
+    constexpr auto kInterruptInterval = std::chrono::milliseconds(20);
     {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_quit = true;
-        m_sink.interrupt();
+        while (!m_ended) {
+            m_sink.interrupt();
+            m_wake.notify_all();
+            m_endedChanged.wait_for(lock, kInterruptInterval);
+        }
     }
-    m_wake.notify_all();
-    // A sink that missed the interrupt gives way within one write; the
-    // thread looks at m_quit before every blocking call.
     m_thread.join();
 }
 
@@ -110,6 +117,9 @@ void Playback::threadMain()
     lock.unlock();
     if (m_sinkOpen)
         m_sink.close();
+    lock.lock();
+    m_ended = true;
+    m_endedChanged.notify_all();
 }
 
 // Plays one run; called and left with the lock held.

@@ -89,6 +89,8 @@ private:
     qint64 m_runFirst = 0;
     qint64 m_runWritten = 0; // sectors written in this run
     bool m_sinkOpen = false; // the playback thread's alone
+    bool m_ended = false;    // the thread has let go of the sink, under the mutex
+    std::condition_variable m_endedChanged;
     std::thread m_thread;
 };
 

@@ -78,8 +78,18 @@ qint64 RecordingSink::playedBytes() const
 void RecordingSink::interrupt()
 {
     const std::lock_guard lock(m_mutex);
+    if (m_interruptsToLose > 0) {
+        --m_interruptsToLose;
+        return;
+    }
     ++m_interrupts;
     m_changed.notify_all();
+}
+
+void RecordingSink::loseInterrupts(int count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_interruptsToLose = count;
 }
 
 void RecordingSink::close()

@@ -34,6 +34,9 @@ public:
     void failOpen(const QString &message);     // the next open()s fail
     void failWrites(const QString &message);   // write() and drain() fail from now on
     void clearFailures();
+    // The next `count` interrupts are lost, as one that comes just before a
+    // write or a drain begins is lost at a sound server.
+    void loseInterrupts(int count);
 
     QByteArray taken() const;       // bytes taken since the last flush
     qint64 heardBytes() const;
@@ -57,6 +60,7 @@ private:
     int m_opens = 0;
     int m_flushes = 0;
     quint64 m_interrupts = 0;
+    int m_interruptsToLose = 0;
     QString m_openError;
     QString m_writeError;
 };

@@ -26,6 +26,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using cdplayer::Player;
 using cdplayer::PlayerWindow;
 using platform::cdrom::kSectorBytes;
@@ -133,6 +138,7 @@ private slots:
     void positionAsHeardAndPause();
     void seekNextPreviousStop();
     void soundServerFailures();
+    void endsThoughAnInterruptIsLost();
     void discCutShortWhilePlaying();
     void discRemovedWhilePlaying();
     void ejectOfImageAndDevice();
@@ -479,6 +485,43 @@ void TestCdPlayer::seekNextPreviousStop()
     QTRY_VERIFY_WITH_TIMEOUT(f.sink->taken().isEmpty(), kWaitMs);
     f.player.play();
     QVERIFY(startsWith(3, 0));
+}
+
+void TestCdPlayer::endsThoughAnInterruptIsLost()
+{
+    // The player goes while a write waits for room that nobody makes, and
+    // the first interrupt of its end is lost, as one that comes just before
+    // the write begins is lost at a sound server.
+    TestHome home;
+    const QString cue = home.setAudioDisc(u'd', {200});
+    auto f = std::make_unique<PlayerFixture>();
+    QVERIFY(f->load(cue));
+    f->player.play();
+    QVERIFY(QTest::qWaitFor([&] { return f->sink->isBlocked(); }, kWaitMs));
+    RecordingSink *sink = f->sink;
+    sink->loseInterrupts(1);
+
+    // Should the end hang, the sink is let go after a while, so that the
+    // test can fail rather than hang.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool gone = false;
+    bool released = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return gone; })) {
+            released = true;
+            sink->setHearEverything(true); // the player, blocked in its end, still owns it
+        }
+    });
+    f.reset();
+    {
+        const std::lock_guard lock(mutex);
+        gone = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+    QVERIFY2(!released, "the player's end waited for a write that had missed its interrupt");
 }
 
 void TestCdPlayer::soundServerFailures()
