@@ -273,7 +273,7 @@ QMap<qsizetype, LineStatus> ConsoleRun::lineStatuses() const
 {
     // Read through the descriptor we created the file with: whatever its
     // name may point at by now does not count. A job's record is a few
-    // hundred bytes; more than this is no record of ours.
+    // hundred bytes; what lies past this bound is not read.
     constexpr qsizetype kMaxRecord = 64 * 1024;
     if (m_lineStatusFd < 0)
         return {};
