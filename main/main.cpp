@@ -8,15 +8,11 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
     // Before the QApplication, which would abort without a desktop.
-    if (const QString missing = platform::missingDesktop(QStringLiteral("ripstation"), argc, argv); !missing.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(missing));
+    if (platform::saidNoDesktop(QStringLiteral("ripstation"), argc, argv))
         return 1;
-    }
 
     // The settings files live in the folder the program was started in.
     settings::rememberStartupFolder();

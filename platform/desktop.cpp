@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -95,6 +96,15 @@ QString missingDesktop(const QString &program, int argc, const char *const argv[
     return QStringLiteral("%1 needs a desktop (X11 or Wayland) to show its windows: %2. "
                           "Start it from your desktop's menu or a terminal on the desktop.")
         .arg(program, reason);
+}
+
+bool saidNoDesktop(const QString &program, int argc, const char *const argv[])
+{
+    const QString missing = missingDesktop(program, argc, argv);
+    if (missing.isEmpty())
+        return false;
+    std::fprintf(stderr, "%s\n", qPrintable(missing));
+    return true;
 }
 
 } // namespace platform

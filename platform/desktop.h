@@ -17,4 +17,8 @@ namespace platform {
 // desktop and is left to Qt. `program` is the command the user knows.
 QString missingDesktop(const QString &program, int argc, const char *const argv[]);
 
+// For a program's main(), before its QApplication: writes that line to the
+// standard error and gives true when there is no desktop.
+bool saidNoDesktop(const QString &program, int argc, const char *const argv[]);
+
 } // namespace platform

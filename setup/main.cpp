@@ -9,15 +9,11 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
     // Before the QApplication, which would abort without a desktop.
-    if (const QString missing = platform::missingDesktop(QStringLiteral("ripstation-setup"), argc, argv); !missing.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(missing));
+    if (platform::saidNoDesktop(QStringLiteral("ripstation-setup"), argc, argv))
         return 1;
-    }
 
     // The settings files are written into the folder the program was
     // started in.

@@ -76,10 +76,8 @@ int main(int argc, char *argv[])
         return *exitCode;
     // After the help, which needs no desktop, and before the QApplication,
     // which would abort without one.
-    if (const QString missing = platform::missingDesktop(QStringLiteral("cdplayer"), argc, argv); !missing.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(missing));
+    if (platform::saidNoDesktop(QStringLiteral("cdplayer"), argc, argv))
         return 1;
-    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cdplayer"));
