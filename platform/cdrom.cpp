@@ -73,17 +73,25 @@ QString cdTextTitle(CdIo_t *disc)
 // TOC), read only when it is an ordinary file: a pipe in its place would
 // block the look-up for good. Nothing when it cannot be read or is larger
 // than a text of its kind can be.
-std::optional<QString> readImageText(const QString &path)
+std::optional<QByteArray> readImageBytes(const QString &path)
 {
     constexpr qint64 kLargestText = 1 << 20; // a sheet or a TOC is text of a few kilobytes
     OrdinaryFile opened = openOrdinaryFile(path);
     QFile file;
     if (!opened || opened.status().st_size > kLargestText || !opened.handTo(file))
         return std::nullopt;
-    const QByteArray bytes = file.read(kLargestText + 1);
+    QByteArray bytes = file.read(kLargestText + 1);
     if (bytes.size() > kLargestText)
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return bytes;
+}
+
+std::optional<QString> readImageText(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readImageBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
 }
 
 // As libcdio reads a file name in a CUE sheet: after the keyword, up to a
@@ -185,6 +193,55 @@ bool cueSheetNamesOnlyFiles(const QString &cue)
         const QFileInfo info(path);
         return !info.exists() || info.isFile();
     });
+}
+
+// True when the first TRACK of the CUE sheet is track 1. libcdio takes the
+// number of a sheet's first TRACK for the disc's first track and finds the
+// entry of each later INDEX by the count of tracks less that number: any
+// other first number makes it write and read before its table of tracks,
+// and from about 66 on outside its memory altogether (a crash). The sheet
+// is read here as libcdio reads it: lines of fgets() into 4096 bytes (a
+// longer line goes on as a line of its own), words split by strtok() at
+// blanks, tabs and line ends, the number by sscanf("%d").
+bool cueSheetStartsAtTrackOne(const QString &cue)
+{
+    constexpr qsizetype kLineBuffer = 4096;
+    const std::optional<QByteArray> bytes = readImageBytes(cue);
+    if (!bytes)
+        return false;
+    const QByteArrayView text(*bytes);
+    const auto isDelimiter = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // The next word of the line from `i` on, as strtok() gives it.
+    const auto nextWord = [&](QByteArrayView line, qsizetype &i) {
+        while (i < line.size() && isDelimiter(line[i]))
+            ++i;
+        const qsizetype wordStart = i;
+        while (i < line.size() && !isDelimiter(line[i]))
+            ++i;
+        return line.sliced(wordStart, i - wordStart);
+    };
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && end - start < kLineBuffer - 1 && text[end++] != '\n') {
+        }
+        QByteArrayView line = text.sliced(start, end - start);
+        start = end;
+        if (const qsizetype nul = line.indexOf('\0'); nul >= 0)
+            line = line.first(nul); // strtok() sees the line up to its first NUL
+        qsizetype i = 0;
+        if (nextWord(line, i) != "TRACK")
+            continue;
+        // sscanf("%d"): a sign and the digits that follow; the rest is ignored.
+        const QByteArrayView number = nextWord(line, i);
+        qsizetype digits = number.startsWith('+') || number.startsWith('-') ? 1 : 0;
+        const qsizetype sign = digits;
+        while (digits < number.size() && number[digits] >= '0' && number[digits] <= '9')
+            ++digits;
+        bool parsed = false;
+        const int value = digits > sign ? number.first(digits).toInt(&parsed) : 0;
+        return parsed && value == 1;
+    }
+    return true; // no track at all: libcdio finds none
 }
 
 // libcdio's cdrdao driver takes the data-file names of a .toc relative to
@@ -404,7 +461,7 @@ Disc openDisc(const QString &target)
     // too, so a pipe swapped in after it is not caught.
     if (driver != DRIVER_DEVICE && !QFileInfo(target).isFile())
         return Disc();
-    if (driver == DRIVER_BINCUE && !cueSheetNamesOnlyFiles(target))
+    if (driver == DRIVER_BINCUE && !(cueSheetNamesOnlyFiles(target) && cueSheetStartsAtTrackOne(target)))
         return Disc();
     if (driver == DRIVER_NRG && !isSoundNeroImage(target))
         return Disc();

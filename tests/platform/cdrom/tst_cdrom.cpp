@@ -130,6 +130,8 @@ private slots:
     void trackFilesOfImage();
     void noDiscShowsNothing_data();
     void noDiscShowsNothing();
+    void sheetsNotStartingAtTrackOne_data();
+    void sheetsNotStartingAtTrackOne();
     void pipesShowNothing_data();
     void pipesShowNothing();
     void cutShortImage_data();
@@ -227,6 +229,45 @@ void TestCdrom::noDiscShowsNothing()
     QVERIFY(!fileExists(QStringLiteral("d:\\Track01.cda")));
     QVERIFY(cdrom::audioTracks(cue).isEmpty());
     QCOMPARE(cdrom::discLabel(cue), QString());
+}
+
+void TestCdrom::sheetsNotStartingAtTrackOne_data()
+{
+    // libcdio indexes its table of tracks by the count of tracks less the
+    // first TRACK's number: any other first number than 1 writes and reads
+    // before the table, from about 66 on outside its memory.
+    QTest::addColumn<QByteArray>("cueText"); // beside its own .bin of 200 sectors
+    QTest::addColumn<QList<int>>("tracks");
+    const QByteArray file = "FILE \"sheet.bin\" BINARY\r\n";
+    const QByteArray secondTrack = "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n";
+    QTest::newRow("first track 1") << file + "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n" + secondTrack
+                                   << QList<int>{1, 2};
+    QTest::newRow("first track 1, as a remark names another")
+        << "REM TRACK 96 AUDIO\r\n" + file + "TRACK 1 AUDIO\r\nINDEX 01 00:00:00\r\n" << QList<int>{1};
+    QTest::newRow("first track 4") << file + "  TRACK 04 AUDIO\r\n    INDEX 01 00:00:00\r\n" << QList<int>();
+    QTest::newRow("first track 96") << file + "  TRACK 96 AUDIO\r\n    INDEX 01 00:00:00\r\n" + secondTrack
+                                    << QList<int>();
+    QTest::newRow("first track 96, with no file and no index") << QByteArray("TRACK 96 MODE1/2352\r\n")
+                                                               << QList<int>();
+    // libcdio reads lines into 4096 bytes: the rest of a longer one is a
+    // line of its own.
+    QTest::newRow("first track 96 past the end of a long line")
+        << file + "REM " + QByteArray(4091, 'x') + "TRACK 96 AUDIO\r\nINDEX 01 00:00:00\r\n" << QList<int>();
+}
+
+void TestCdrom::sheetsNotStartingAtTrackOne()
+{
+    QFETCH(QByteArray, cueText);
+    QFETCH(QList<int>, tracks);
+    const QString cue = m_home.path() + QStringLiteral("/sheet.cue");
+    for (const auto &[path, content] : {std::pair{cue, cueText},
+                                        std::pair{m_home.path() + QStringLiteral("/sheet.bin"),
+                                                  QByteArray(200 * 2352, '\1')}}) {
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write(content) == content.size());
+    }
+    m_home.setDrive(u'd', cue);
+    QCOMPARE(cdrom::audioTracks(cue), tracks);
 }
 
 void TestCdrom::pipesShowNothing_data()
