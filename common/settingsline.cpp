@@ -208,10 +208,24 @@ Result<Text> Reader::readText()
             return Result<Text>::failure(
                 QStringLiteral("%1 holds a text with a double quote in it but not at its start, which no setting holds.")
                     .arg(describeLine()));
-        return Text::decode(bytes.trimmed());
+        return checkedText(Text::decode(bytes.trimmed()));
     }
     const qsizetype close = bytes.indexOf('"', open + 1);
-    return Text::decode(close < 0 ? bytes.mid(open + 1) : bytes.mid(open + 1, close - open - 1));
+    return checkedText(Text::decode(close < 0 ? bytes.mid(open + 1) : bytes.mid(open + 1, close - open - 1)));
+}
+
+// No setting holds a control character, and a NUL would cut the value short
+// where it is handed to the system as a name: a folder read as text would
+// then not be the folder used.
+Result<Text> Reader::checkedText(const Text &text) const
+{
+    for (const QChar c : text.toString()) {
+        if (c.category() == QChar::Other_Control)
+            return Result<Text>::failure(
+                QStringLiteral("%1 holds a text with a control character in it (U+%2), which no setting holds.")
+                    .arg(describeLine(), QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper()));
+    }
+    return text;
 }
 
 Result<Number> Reader::readNumber()

@@ -97,6 +97,7 @@ private:
     platform::Result<QByteArray> nextLine();
     // Also gives what a message quotes of the line.
     platform::Result<Number> readNumber(QString &shown);
+    platform::Result<Text> checkedText(const Text &text) const;
     QString describeLine() const;
     QString shownPath() const;
 

@@ -2,6 +2,7 @@
 
 #include "common/settingsfiles.h"
 #include "common/settingsline.h"
+#include "platform/dospath.h"
 
 using platform::Result;
 using platform::Status;
@@ -45,4 +46,12 @@ Result<QString> readTempFolder()
 Result<TempSettings> readTempSettings()
 {
     return readTempLines(2);
+}
+
+QString tempFolderTextFault(const QString &folder)
+{
+    if (platform::isFullDosPath(folder))
+        return QString();
+    return QStringLiteral("a job needs its drive letter and the whole path from the drive's root, such as "
+                          "c:\\windows\\temp, to find its files in both stages");
 }

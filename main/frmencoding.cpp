@@ -209,7 +209,7 @@ void FrmEncoding::done(int result)
 
 void FrmEncoding::exitRoutine()
 {
-    if (const platform::Status swept = sweepTempFolder(); !swept)
+    if (const platform::Status swept = m_job.sweepOnExit(); !swept)
         showMessage(swept.error());
 }
 

@@ -4,10 +4,16 @@
 #include "main/batchfiles.h"
 #include "main/tempfiles.h"
 #include "platform/currentfolder.h"
+#include "platform/dospath.h"
 #include "platform/lookup.h"
 #include "platform/visibletext.h"
 
+#include <QFile>
+
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Status;
 
@@ -37,7 +43,7 @@ void Job::encode()
 {
     if (m_stage != Stage::EditPause || m_stopRequested)
         return;
-    if (Status read = readSettings(); !read) {
+    if (Status read = readConfiguration(); !read) {
         finish(read.error());
         return;
     }
@@ -50,15 +56,16 @@ void Job::stop()
     m_stopRequested = true;
 }
 
-Status Job::readSettings()
+Status Job::sweepOnExit()
 {
-    const platform::Result<QString> folder = readTempFolder();
-    if (!folder)
-        return Status::failure(folder.error());
+    return m_hasTempFolder ? sweepTempWavs(m_tempFolder) : sweepTempFolder();
+}
+
+Status Job::readConfiguration()
+{
     const platform::Result<ConfigRecord> config = readConfig();
     if (!config)
         return Status::failure(config.error());
-    m_tempFolder = folder.value();
     m_config = config.value();
     return platform::success();
 }
@@ -66,9 +73,18 @@ Status Job::readSettings()
 void Job::rip()
 {
     setStage(Stage::Ripping);
-    Status ready = readSettings();
-    if (ready)
-        ready = checkTempFolder(m_tempFolder);
+    const platform::Result<QString> folder = readTempFolder();
+    Status ready = folder ? readConfiguration() : Status::failure(folder.error());
+    if (ready) {
+        platform::Result<platform::FolderLock> taken = takeTempFolder(folder.value());
+        if (taken) {
+            m_tempFolder = folder.value();
+            m_tempLock = std::move(taken.value());
+            m_hasTempFolder = true;
+        } else {
+            ready = Status::failure(taken.error());
+        }
+    }
     if (ready) {
         const BatchPlan plan = ripBatch(m_config, m_tempFolder, m_tracks);
         ready = launchBatch(tempFileName(m_tempFolder, kRipBatchName), plan.lines, plan.lastShownLine);
@@ -95,7 +111,7 @@ void Job::encodeStage()
     if (ready)
         ready = checkTempFolder(m_tempFolder);
     if (ready) {
-        m_encoded = tracksToEncode(m_outcomes, [this](int k) { return wavThere(k); });
+        m_encoded = tracksToEncode(m_outcomes, [this](int k) { return wavFound(k); });
         m_oldMp3s.fill(std::nullopt, m_tracks.size());
         QStringList wavNames;
         for (int k : std::as_const(m_encoded)) {
@@ -166,6 +182,17 @@ void Job::encodeEnded()
 bool Job::wavThere(int k) const
 {
     return platform::fileExists(tempWavName(m_tempFolder, k));
+}
+
+WavFound Job::wavFound(int k) const
+{
+    if (!wavThere(k))
+        return WavFound::Missing;
+    const platform::Result<QString> host = platform::toHostPath(tempWavName(m_tempFolder, k));
+    struct stat entry {};
+    if (!host || ::lstat(QFile::encodeName(host.value()).constData(), &entry) != 0)
+        return WavFound::Missing;
+    return S_ISREG(entry.st_mode) && entry.st_uid == ::geteuid() ? WavFound::Own : WavFound::NotOwn;
 }
 
 QString Job::mp3Name(int k) const

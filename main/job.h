@@ -3,6 +3,7 @@
 #include "common/config.h"
 #include "main/runandwait.h"
 #include "main/trackoutcomes.h"
+#include "platform/folderlock.h"
 #include "platform/lookup.h"
 #include "platform/result.h"
 
@@ -28,6 +29,12 @@
 // and why: the command processor records how each batch line ended, and
 // the job looks at what each stage made. The encode stage takes only the
 // WAV files that this job's rip lines wrote.
+//
+// The temporary folder is read once, when the job starts, and the job holds
+// it (a lock) until it is gone: a second window neither rips into it nor
+// sweeps it meanwhile, and a setup saved in the edit pause changes where
+// the next job works, not where this one's rips are. The other settings
+// are read again for the encode stage.
 class Job : public QObject
 {
     Q_OBJECT
@@ -50,8 +57,8 @@ public:
     // Starts the rip stage; after it the edit pause when `pauseForEdit`,
     // else the encode stage and the cleanup.
     void start(bool pauseForEdit);
-    // In the edit pause: reads the settings again (setup may have changed
-    // them), then the encode stage and the cleanup.
+    // In the edit pause: reads the configuration again (setup may have
+    // changed it), then the encode stage and the cleanup.
     void encode();
     // A close request: no further stage starts. A console run in progress
     // is waited for, and the job ends (ended()) when it has ended.
@@ -60,8 +67,11 @@ public:
     Stage stage() const { return m_stage; }
     // A console run is in progress.
     bool isRunning() const { return m_console.isRunning(); }
-    // The temporary folder, as read for the current stage.
+    // The temporary folder, as read when the job started.
     QString tempFolder() const { return m_tempFolder; }
+    // The sweep of the window's exit routine: the folder this job ripped
+    // into, once it has one; else the folder that ripstemp.cfg names now.
+    platform::Status sweepOnExit();
 
 signals:
     void stageChanged(Job::Stage stage);
@@ -76,7 +86,7 @@ signals:
     void ended(const QString &message);
 
 private:
-    platform::Status readSettings();
+    platform::Status readConfiguration();
     void rip();
     // With the settings as last read.
     void encodeStage();
@@ -87,6 +97,7 @@ private:
     void encodeEnded();
     // The files of the k-th track chosen (from 1).
     bool wavThere(int k) const;
+    WavFound wavFound(int k) const;
     QString mp3Name(int k) const;
     void deleteBatch();
     // Makes the folder current again that was current before the encode stage.
@@ -104,6 +115,8 @@ private:
     bool m_stopRequested = false;
     Stage m_stage = Stage::Opened;
     QString m_tempFolder;
+    bool m_hasTempFolder = false;        // read and taken for this job
+    platform::FolderLock m_tempLock;
     ConfigRecord m_config;
     QString m_batchFile;                  // the DOS name of the batch file running
     std::optional<QString> m_savedFolder; // current before the encode stage entered the L3ENC folder

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <utility>
 
 #include <unistd.h>
 
@@ -52,6 +53,13 @@ Status sweepTempFolder()
     const platform::Result<QString> folder = readTempFolder();
     if (!folder)
         return Status::failure(folder.error());
+    // Held while the sweep runs, so that no job starts in the folder meanwhile.
+    platform::FolderLock lock;
+    if (const platform::Result<QString> host = platform::toHostPath(folder.value()); host) {
+        lock = platform::FolderLock::tryTake(host.value());
+        if (lock.state() == platform::FolderLock::State::HeldElsewhere)
+            return platform::success();
+    }
     return sweepTempWavs(folder.value());
 }
 
@@ -71,4 +79,27 @@ Status checkTempFolder(const QString &folder)
             QStringLiteral("The temporary folder %1 cannot be written: %2.").arg(shown, platform::systemError(errno)),
             dosFolder));
     return platform::success();
+}
+
+platform::Result<platform::FolderLock> takeTempFolder(const QString &folder)
+{
+    using Taken = platform::Result<platform::FolderLock>;
+    const QString shown = platform::visibleText(folder);
+    if (const QString fault = tempFolderTextFault(folder); !fault.isEmpty())
+        return Taken::failure(QStringLiteral("The temporary folder %1 cannot be used: %2. Choose another Temp Dir. "
+                                             "in Setup.")
+                                  .arg(folder.isEmpty() ? QStringLiteral("\"\"") : shown, fault));
+    if (Status checked = checkTempFolder(folder); !checked)
+        return Taken::failure(checked.error());
+    const platform::Result<QString> host = platform::toHostPath(folder);
+    if (!host)
+        return Taken::failure(QStringLiteral("The temporary folder %1 cannot be used. %2").arg(shown, host.error()));
+    platform::FolderLock lock = platform::FolderLock::tryTake(host.value());
+    if (lock.state() == platform::FolderLock::State::HeldElsewhere)
+        return Taken::failure(platform::withHostFolder(
+            QStringLiteral("The temporary folder %1 is in use by another job, in another Ripstation window. Let "
+                           "that job end first, or choose another Temp Dir. in Setup.")
+                .arg(shown),
+            folder));
+    return Taken(std::move(lock));
 }

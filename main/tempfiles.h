@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/tracklist.h"
+#include "platform/folderlock.h"
 #include "platform/result.h"
 
 #include <QString>
@@ -23,9 +24,17 @@ QString mp3FileName(const QString &mp3Folder, int track);
 // Deletes tmpfil1.wav to tmpfil30.wav where they exist in the folder; other
 // files stay. Fails, naming the files, when one that exists cannot be deleted.
 platform::Status sweepTempWavs(const QString &folder);
-// The same in the temporary folder that ripstemp.cfg names, read afresh.
+// The same in the temporary folder that ripstemp.cfg names, read afresh;
+// a folder that a job holds (another window's, waiting in its edit pause,
+// say) is left alone: its files are that job's.
 platform::Status sweepTempFolder();
 
 // Whether a job can keep its files in the folder: it exists and this user
 // may write in it. Fails with a message naming the folder and the fault.
 platform::Status checkTempFolder(const QString &folder);
+
+// Takes the folder for one job: it must be named in full (a drive letter
+// and the path from the root) and pass checkTempFolder, and no other job
+// may hold it. The job keeps its files there for as long as it holds the
+// lock; one killed loses it, so the sweeps clean up after it.
+platform::Result<platform::FolderLock> takeTempFolder(const QString &folder);

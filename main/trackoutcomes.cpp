@@ -23,19 +23,25 @@ QList<TrackOutcome> ripOutcomes(const QList<int> &tracks, const QMap<qsizetype, 
     return outcomes;
 }
 
-QList<int> tracksToEncode(QList<TrackOutcome> &outcomes, const FileCheck &wavThere)
+QList<int> tracksToEncode(QList<TrackOutcome> &outcomes, const std::function<WavFound(int k)> &wavFound)
 {
     QList<int> encoded;
     for (int k = 1; k <= outcomes.size(); ++k) {
         TrackOutcome &outcome = outcomes[k - 1];
         if (outcome.loss != TrackOutcome::None)
             continue;
-        if (wavThere(k)) {
+        switch (wavFound(k)) {
+        case WavFound::Own:
             encoded.append(k);
-        } else {
+            continue;
+        case WavFound::Missing:
             outcome.loss = TrackOutcome::WavGone;
-            outcome.toolStatus.reset();
+            break;
+        case WavFound::NotOwn:
+            outcome.loss = TrackOutcome::WavNotOwn;
+            break;
         }
+        outcome.toolStatus.reset();
     }
     return encoded;
 }
@@ -114,6 +120,10 @@ QString lostTracksMessage(const QList<TrackOutcome> &outcomes, bool editPause)
         case TrackOutcome::WavGone:
             lines.append(track + (editPause ? QStringLiteral("its WAV file was deleted in the edit pause.")
                                             : QStringLiteral("its WAV file was gone when the encoding began.")));
+            break;
+        case TrackOutcome::WavNotOwn:
+            lines.append(track + QStringLiteral("not encoded, as a link or another user's file stood in the place of "
+                                                "its WAV file."));
             break;
         case TrackOutcome::NotEncoded:
             lines.append(track + QStringLiteral("not encoded, as ")

@@ -21,6 +21,7 @@ struct TrackOutcome
         None,       // not lost (so far)
         NotRipped,  // no WAV file came of its rip line
         WavGone,    // ripped, but its WAV file was gone when the encoding began
+        WavNotOwn,  // ripped, but a link or another user's file stood in its WAV file's place
         NotEncoded, // no new MP3 file came of its encode line
     };
     int track = 0; // the CD track number
@@ -39,10 +40,17 @@ using FileCheck = std::function<bool(int k)>;
 QList<TrackOutcome> ripOutcomes(const QList<int> &tracks, const QMap<qsizetype, platform::LineStatus> &ripLines,
                                 const FileCheck &wavThere);
 
-// When the encode stage begins: a ripped track whose WAV file is gone is
-// lost. Gives the k of each track to encode, in order: line j of the encode
-// batch is for the j-th of them.
-QList<int> tracksToEncode(QList<TrackOutcome> &outcomes, const FileCheck &wavThere);
+// What stands under a WAV file's name when the encoding begins.
+enum class WavFound {
+    Missing,
+    Own,    // an ordinary file of the user's own: the rip, edited or not
+    NotOwn, // a link, or a file of another user's: never encoded
+};
+
+// When the encode stage begins: a ripped track whose WAV file is gone, or
+// is no longer the user's own file, is lost. Gives the k of each track to
+// encode, in order: line j of the encode batch is for the j-th of them.
+QList<int> tracksToEncode(QList<TrackOutcome> &outcomes, const std::function<WavFound(int k)> &wavFound);
 
 // After the encode stage; `mp3Made`: the track's MP3 file is there and is
 // not the one that was there before the stage.

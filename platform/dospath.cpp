@@ -266,6 +266,12 @@ QString unfitNameMessage(const QString &name, const QString &path)
     return reason.isEmpty() ? QString() : refusal(visibleText(name), visibleText(path), reason);
 }
 
+bool isFullDosPath(const QString &path)
+{
+    const DosParts parts = parseDos(path);
+    return !parts.letter.isNull() && parts.rooted;
+}
+
 QString joinDos(const QString &folder, const QString &name)
 {
     if (folder.endsWith(u'\\'))

@@ -106,6 +106,10 @@ QString unfitNameReason(const QString &name);
 // the words every refusal of a name uses; empty when the name can stand.
 QString unfitNameMessage(const QString &name, const QString &path);
 
+// True for a path that names its drive letter and starts at the drive's
+// root ("c:\temp", "d:/"): it means the same whatever folder is current.
+bool isFullDosPath(const QString &path);
+
 // Joins a DOS folder and a name with one backslash, also when the folder
 // already ends in one (a drive root such as c:\).
 QString joinDos(const QString &folder, const QString &name);

@@ -4,6 +4,8 @@
 #include "platform/visibletext.h"
 #include "setup/devicenumber.h"
 
+#include <algorithm>
+
 using platform::Result;
 
 namespace {
@@ -18,6 +20,10 @@ QString unsavableTextReason(const QString &text)
         return QStringLiteral("a settings line has no way to hold a double quote");
     if (text.contains(u'\r') || text.contains(u'\n'))
         return QStringLiteral("a settings line cannot hold a line break");
+    // The other program refuses such a line as damaged (a NUL would cut a
+    // folder's name short where it is used).
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("a settings line cannot hold a control character");
     // The reader refuses a longer line as a damaged file.
     if (settings::textLine(text).size() - 2 > settings::kMaxLineBytes)
         return QStringLiteral("it is longer than a settings line may be (%1 bytes)").arg(settings::kMaxLineBytes);
@@ -28,6 +34,17 @@ QString refusal(const QString &what, const QString &value, const QString &reason
 {
     return QStringLiteral("%1 %2 cannot be saved: %3. Nothing was written.")
         .arg(what, platform::excerpt(value), reason);
+}
+
+// A temporary folder that a job could not find again in its second stage.
+QString tempFolderRefusal(const QString &folder)
+{
+    const QString reason = tempFolderTextFault(folder);
+    if (reason.isEmpty())
+        return QString();
+    if (folder.isEmpty())
+        return QStringLiteral("An empty temporary folder cannot be saved: %1. Nothing was written.").arg(reason);
+    return refusal(QStringLiteral("The temporary folder"), folder, reason);
 }
 
 } // namespace
@@ -49,6 +66,9 @@ Result<SettingsToSave> gatherSettings(const SetupState &state)
         if (const QString reason = unsavableTextReason(text.value); !reason.isEmpty())
             return Result<SettingsToSave>::failure(refusal(text.what, text.value, reason));
     }
+
+    if (const QString refused = tempFolderRefusal(state.tempFolder); !refused.isEmpty())
+        return Result<SettingsToSave>::failure(refused);
 
     // The device number is read from the box whether or not the box and its
     // frame are enabled.

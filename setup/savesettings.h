@@ -41,9 +41,11 @@ using MusicCdProbe = std::function<bool(const QString &drive)>;
 // CD in the chosen drive, which is looked at only when the skip box is not
 // ticked and both tools are there. Then the settings are gathered; a value
 // that no settings line can hold (a double quote or a line break in a text,
-// a text longer than a line may be, a device number too large for a plain
-// decimal) is refused with a message that names it, as it would corrupt the
-// file the other program reads.
+// a control character in a text, a text longer than a line may be, a device
+// number too large for a plain decimal) is refused with a message that names
+// it, as it would corrupt the file the other program reads; so is a
+// temporary folder without its drive letter and root, which a job's two
+// stages would each take for another folder.
 SaveDecision decideSave(const SetupState &state, const MusicCdProbe &hasMusicCd);
 
 // The settings of the window as the two files hold them; a refusal is the

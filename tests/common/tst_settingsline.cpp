@@ -45,6 +45,8 @@ private Q_SLOTS:
     void texts();
     void readerFaults_data();
     void readerFaults();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
     void lineLengths_data();
     void lineLengths();
     void readerStopsWhereAsked();
@@ -183,6 +185,36 @@ void TestSettingsLine::readerFaults()
     QVERIFY2(value.error().contains(expected), qPrintable(value.error()));
     QVERIFY2(value.error().contains(path), qPrintable(value.error()));
     QVERIFY2(value.error().size() < path.size() + 150, qPrintable(value.error()));
+}
+
+void TestSettingsLine::controlCharactersRefused_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("shown"); // the character the message names
+    // A NUL would cut the folder short where its name is handed on, so the
+    // folder checked would not be the folder used.
+    QTest::newRow("NUL in a folder") << QByteArray("\"c:\\x\0\\..\\windows\\temp\"", 23) << "U+0000";
+    QTest::newRow("escape, unquoted") << QByteArray("c:\\a\x1b[2Jb") << "U+001B";
+    QTest::newRow("tab") << QByteArray("\"c:\\a\tb\"") << "U+0009";
+    QTest::newRow("DEL") << QByteArray("\"c:\\a\x7f\"") << "U+007F";
+    QTest::newRow("C1 control in UTF-8") << QByteArray("\"c:\\a\xc2\x85\"") << "U+0085";
+}
+
+void TestSettingsLine::controlCharactersRefused()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    writeFile(path, "\"c:\\fine\"\r\n" + line + "\r\n");
+    settings::Reader reader(path);
+    QVERIFY(reader.open());
+    QVERIFY(reader.readText());
+    const platform::Result<settings::Text> text = reader.readText();
+    QVERIFY(!text);
+    QCOMPARE(text.error(), QStringLiteral("Line 2 of the settings file %1 holds a text with a control character in it "
+                                          "(%2), which no setting holds.")
+                               .arg(path, shown));
 }
 
 void TestSettingsLine::lineLengths_data()

@@ -8,6 +8,7 @@
 #include "common/settingsfiles.h"
 #include "common/tempsettings.h"
 #include "main/batchfiles.h"
+#include "main/tempfiles.h"
 #include "platform/currentfolder.h"
 #include "platform/hostfolder.h"
 #include "tests/support/startupfolder.h"
@@ -99,6 +100,7 @@ enum class Fault {
     TerminalMissing,
     TerminalEndsAtOnce,
     TempSettingsMissing,
+    TempFolderRelative,
     ConfigDamaged,
 };
 enum class FaultStage { Rip, Encode };
@@ -130,6 +132,8 @@ private Q_SLOTS:
     void stopDuringRun();
     void stopWithoutRun_data();
     void stopWithoutRun();
+    void folderOfTheRipKeptInThePause();
+    void secondJobFindsTheFolderTaken();
 
 private:
     QString host(const QString &relativeToDriveC) const { return m_home->driveC() + u'/' + relativeToDriveC; }
@@ -522,6 +526,8 @@ bool TestJob::breakJob(Fault fault)
         return qputenv("RIPSTATION_TERMINAL", "false");
     case Fault::TempSettingsMissing:
         return QFile::remove(m_startup->filePath(settings::kTempSettingsFileName));
+    case Fault::TempFolderRelative: // as an older setup saved it
+        return writeSettings(configRecord(), QStringLiteral("windows\\temp"));
     case Fault::ConfigDamaged:
         return m_startup->write(settings::kConfigFileName,
                                 "\"c:\\cdda\"\r\n\"c:\\l3enc\"\r\n\"c:\\mp3\"\r\n\"d:\"\r\n0\r\n1\r\nnine\r\n");
@@ -546,9 +552,13 @@ void TestJob::faultEndsTheJob_data()
         row("batch file name taken by a folder", BatchNameIsFolder, rip ? kRipBatchName : kEncodeBatchName);
         row("terminal not found", TerminalMissing, QStringLiteral("no-such-terminal-program"));
         row("terminal ends before the processor starts", TerminalEndsAtOnce, QStringLiteral("false"));
-        row("ripstemp.cfg missing", TempSettingsMissing, settings::kTempSettingsFileName);
         row("ripstatn.cfg damaged", ConfigDamaged, settings::kConfigFileName);
-        if (!rip) {
+        // The temporary folder is read once, when the job starts.
+        if (rip) {
+            row("ripstemp.cfg missing", TempSettingsMissing, settings::kTempSettingsFileName);
+            row("temporary folder named relative to the current one", TempFolderRelative,
+                QStringLiteral("The temporary folder windows\\temp cannot be used: a job needs its drive letter"));
+        } else {
             row("L3ENC folder missing", L3encFolderMissing, QStringLiteral("c:\\nol3enc"));
             row("L3ENC folder missing on another drive", L3encFolderMissingOnOtherDrive, QStringLiteral("e:\\nol3enc"));
             row("L3ENC folder on a CD-ROM drive", L3encFolderOnCdRom, QStringLiteral("e:\\l3enc"));
@@ -664,6 +674,77 @@ void TestJob::stopWithoutRun()
     QCOMPARE(runs(), runsBefore);
     QCOMPARE(filesIn(temp, QStringLiteral("*.bat")), QStringList());
     QCOMPARE(filesIn(host(QStringLiteral("mp3")), QStringLiteral("*")), QStringList{"track1.mp3"});
+}
+
+// --- One folder per job ---
+
+void TestJob::folderOfTheRipKeptInThePause()
+{
+    // Setup saves another Temp Dir in the edit pause: the job encodes the
+    // rips where they are and sweeps that folder; the new one is the next
+    // job's. The other settings read again still count.
+    QVERIFY(writeSettings(configRecord()));
+    const QString temp = host(QStringLiteral("windows/temp"));
+    const QString other = host(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(installStandIns(temp));
+    QVERIFY(QDir().mkpath(host(QStringLiteral("music"))));
+    Job job({4});
+    JobWatch watch(job);
+    QVERIFY(waitForEditPause(job));
+    QCOMPARE(filesIn(temp, QStringLiteral("*.wav")), QStringList{"tmpfil1.wav"});
+    QVERIFY(writeSettings(configRecord(QStringLiteral("c:\\l3enc"), QStringLiteral("c:\\music")),
+                          QStringLiteral("c:\\other")));
+    m_home->writeFile(QStringLiteral("other/tmpfil1.wav"), "another job's");
+
+    job.encode();
+    QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
+    QCOMPARE(watch.endMessage(), QString());
+    QFile mp3(host(QStringLiteral("music/track4.mp3")));
+    QVERIFY(mp3.open(QIODevice::ReadOnly));
+    QCOMPARE(mp3.readAll(), QByteArray("encoded ripped track 4\n"));
+    QCOMPARE(filesIn(temp, QStringLiteral("*")), QStringList());
+    QCOMPARE(filesIn(other, QStringLiteral("*")), QStringList{"tmpfil1.wav"});
+    QVERIFY(job.sweepOnExit());
+    QCOMPARE(filesIn(other, QStringLiteral("*")), QStringList{"tmpfil1.wav"});
+}
+
+void TestJob::secondJobFindsTheFolderTaken()
+{
+    // Window A waits in its edit pause; window B's Begin starts nothing and
+    // its sweeps leave A's rip alone. Once A is gone, the folder is free.
+    QVERIFY(writeSettings(configRecord()));
+    const QString temp = host(QStringLiteral("windows/temp"));
+    QVERIFY(installStandIns(temp));
+    auto first = std::make_unique<Job>(QList<int>{3});
+    QVERIFY(waitForEditPause(*first));
+    const QStringList runsOfFirst = runs();
+
+    {
+        Job second({1});
+        JobWatch watch(second);
+        second.start(false);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
+        QVERIFY2(watch.endMessage().startsWith(QStringLiteral(
+                     "The temporary folder c:\\windows\\temp is in use by another job, in another Ripstation window.")),
+                 qPrintable(watch.endMessage()));
+        QVERIFY(second.sweepOnExit());
+        QVERIFY(sweepTempFolder());
+    }
+    QCOMPARE(runs(), runsOfFirst);
+    QFile wav(temp + QStringLiteral("/tmpfil1.wav"));
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    QCOMPARE(wav.readAll(), QByteArray("ripped track 3\n"));
+    wav.close();
+
+    first.reset(); // the window closed; a job killed lets go as well
+    QVERIFY(sweepTempFolder());
+    QCOMPARE(filesIn(temp, QStringLiteral("*.wav")), QStringList());
+    Job third({1});
+    JobWatch watch(third);
+    third.start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
+    QCOMPARE(watch.endMessage(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestJob)

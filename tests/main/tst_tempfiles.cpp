@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTest>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void sweep();
     void sweepOfAbsentOrEmptyFolder();
     void sweepReportsWhatItCannotDelete();
+    void folderHeldByAnotherProgram();
 
 private:
     void writeTempSettings(const QByteArray &content);
@@ -192,6 +195,39 @@ void TestTempFiles::sweepReportsWhatItCannotDelete()
     QVERIFY(!status.error().contains(QStringLiteral("other.wav")));
     for (const QString &file : {stuck, other, kept})
         QVERIFY(QFileInfo::exists(file));
+}
+
+void TestTempFiles::folderHeldByAnotherProgram()
+{
+    // Another program holds the folder, as a job in another window does:
+    // no job can take it and the sweep leaves it alone. Killed, the holder
+    // lets go, so the files it left are swept.
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        QSKIP("no flock program (util-linux) to hold the folder from another process");
+    const QString wav = m_home->writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "a rip");
+    writeTempSettings("\"c:\\windows\\temp\"\r\n0\r\n");
+    // One process, which holds the lock until it is killed.
+    QProcess holder;
+    holder.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9<\"$1\" && flock --exclusive 9 && echo held && exec sleep 60"),
+                  QStringLiteral("sh"), tempFolder()});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine(), QByteArray("held\n"));
+
+    const platform::Result<platform::FolderLock> taken = takeTempFolder(QStringLiteral("c:\\windows\\temp"));
+    QVERIFY(!taken);
+    QVERIFY2(taken.error().startsWith(QStringLiteral("The temporary folder c:\\windows\\temp is in use by another job")),
+             qPrintable(taken.error()));
+    QVERIFY(sweepTempFolder());
+    QVERIFY(QFileInfo::exists(wav));
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    QVERIFY(sweepTempFolder());
+    QVERIFY(!QFileInfo::exists(wav));
+    const platform::Result<platform::FolderLock> free = takeTempFolder(QStringLiteral("c:\\windows\\temp"));
+    QVERIFY2(free && free->state() == platform::FolderLock::State::Held, qPrintable(free.error()));
 }
 
 QTEST_GUILESS_MAIN(TestTempFiles)

@@ -20,6 +20,14 @@ FileCheck among(const Numbers &ks)
     return [ks](int k) { return ks.contains(k); };
 }
 
+// -k among the numbers: a link or another user's file stands there.
+std::function<WavFound(int)> foundAmong(const Numbers &ks)
+{
+    return [ks](int k) {
+        return ks.contains(k) ? WavFound::Own : ks.contains(-k) ? WavFound::NotOwn : WavFound::Missing;
+    };
+}
+
 } // namespace
 
 class TestTrackOutcomes : public QObject
@@ -36,7 +44,7 @@ void TestTrackOutcomes::lostTracksNamed_data()
     QTest::addColumn<Numbers>("tracks");
     QTest::addColumn<Lines>("ripLines");
     QTest::addColumn<Numbers>("wavsAfterRip");    // k of the WAV files there after the rip
-    QTest::addColumn<Numbers>("wavsAtEncode");    // ... when the encoding begins
+    QTest::addColumn<Numbers>("wavsAtEncode");    // ... when the encoding begins; -k: not the user's own file
     QTest::addColumn<Numbers>("encodedExpected"); // k of each encode line
     QTest::addColumn<Lines>("encodeLines");
     QTest::addColumn<Numbers>("newMp3s");         // k whose MP3 file is new after the encoding
@@ -87,6 +95,11 @@ void TestTrackOutcomes::lostTracksNamed_data()
         << Numbers{2} << false
         << "1 of the 2 tracks chosen did not become an MP3 file:\n"
            "Track 3: its WAV file was gone when the encoding began.";
+    QTest::newRow("WAV file swapped for a link or another user's file")
+        << Numbers{3, 5} << allWell << Numbers{1, 2} << Numbers{-1, 2} << Numbers{2} << Lines{{1, exited(0)}}
+        << Numbers{2} << true
+        << "1 of the 2 tracks chosen did not become an MP3 file:\n"
+           "Track 3: not encoded, as a link or another user's file stood in the place of its WAV file.";
     // Line 2 of the encoding is the third track's: the second was not ripped.
     QTest::newRow("MP3 file refused")
         << Numbers{1, 2, 3} << Lines{{1, exited(0)}, {2, exited(2)}, {3, exited(0)}} << Numbers{1, 3}
@@ -120,7 +133,7 @@ void TestTrackOutcomes::lostTracksNamed()
     QFETCH(QString, message);
 
     QList<TrackOutcome> outcomes = ripOutcomes(tracks, ripLines, among(wavsAfterRip));
-    const QList<int> encoded = tracksToEncode(outcomes, among(wavsAtEncode));
+    const QList<int> encoded = tracksToEncode(outcomes, foundAmong(wavsAtEncode));
     QCOMPARE(encoded, encodedExpected);
     encodeOutcomes(outcomes, encoded, encodeLines, among(newMp3s));
     QCOMPARE(lostTracksMessage(outcomes, editPause), message);

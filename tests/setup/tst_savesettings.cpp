@@ -144,14 +144,14 @@ void TestSaveSettings::optionsGatheredIntoTheirLines()
     state.highQuality = true;
     state.crcCheck = true;
     state.cdDriver = SetupState::CdDriver::Win95Atapi;
-    state.tempFolder.clear();
+    state.tempFolder = QStringLiteral("c:\\");
     state.skipCdCheck = true;
     const platform::Result<SettingsToSave> save = gatherSettings(state);
     QVERIFY(save);
     QCOMPARE(configFileContent(save->config),
              QByteArray("\"c:\\\"\r\n\"c:\\l3enc\"\r\n\"c:\\\"\r\n\"d: [Audio CD]\"\r\n"
                         "0\r\n0\r\n0\r\n1\r\n1\r\n2\r\n0\r\n0\r\n0\r\n"));
-    QCOMPARE(tempSettingsFileContent(save->temp), QByteArray("\"\"\r\n1\r\n"));
+    QCOMPARE(tempSettingsFileContent(save->temp), QByteArray("\"c:\\\"\r\n1\r\n"));
     state.cdDriver = SetupState::CdDriver::Ide;
     QCOMPARE(gatherSettings(state)->config.cdDriver, qint16(1));
 }
@@ -181,6 +181,25 @@ void TestSaveSettings::unsavableValuesAreRefused_data()
         << "temp" << "c:\\a\nb"
         << "The temporary folder c:\\a^Jb cannot be saved: a settings line cannot hold a line break. "
            "Nothing was written.";
+    QTest::newRow("NUL in the temporary folder")
+        << "temp" << QStringLiteral("c:\\x") + QChar(0) + QStringLiteral("\\..\\windows\\temp")
+        << "The temporary folder c:\\x^@\\..\\windows\\temp cannot be saved: a settings line cannot hold a "
+           "control character. Nothing was written.";
+    QTest::newRow("escape in the drive text")
+        << "drive" << "d: [\x1b[2J]"
+        << "The CD-ROM drive d: [^[[2J] cannot be saved: a settings line cannot hold a control character. "
+           "Nothing was written.";
+    const QString needsRoot = QStringLiteral("a job needs its drive letter and the whole path from the drive's root, "
+                                             "such as c:\\windows\\temp, to find its files in both stages");
+    QTest::newRow("relative temporary folder")
+        << "temp" << "temp" << "The temporary folder temp cannot be saved: " + needsRoot + ". Nothing was written.";
+    QTest::newRow("temporary folder without a drive")
+        << "temp" << "\\windows\\temp"
+        << "The temporary folder \\windows\\temp cannot be saved: " + needsRoot + ". Nothing was written.";
+    QTest::newRow("temporary folder relative on its drive")
+        << "temp" << "c:temp" << "The temporary folder c:temp cannot be saved: " + needsRoot + ". Nothing was written.";
+    QTest::newRow("empty temporary folder")
+        << "temp" << "" << "An empty temporary folder cannot be saved: " + needsRoot + ". Nothing was written.";
     QTest::newRow("quote in the drive text")
         << "drive" << "d: [\"Live\"]"
         << "The CD-ROM drive d: [\"Live\"] cannot be saved: a settings line has no way to hold a double quote. "

@@ -68,7 +68,7 @@ private Q_SLOTS:
     void defaultsEachTimeIsSaid();
     void checksInOrderWriteNothing();
     void skippedCdCheckSavesAnyDrive();
-    void toolInDriveRootAndEmptyTempFolder();
+    void toolAndTempFolderInDriveRoot();
     void deviceNumberFollowsTheSelectedOption_data();
     void deviceNumberFollowsTheSelectedOption();
     void refusedTextWritesNothing();
@@ -235,7 +235,7 @@ void TestFrmSetup::skippedCdCheckSavesAnyDrive()
     QCOMPARE(startupFile(settings::kTempSettingsFileName), QByteArray("\"c:\\windows\\temp\"\r\n1\r\n"));
 }
 
-void TestFrmSetup::toolInDriveRootAndEmptyTempFolder()
+void TestFrmSetup::toolAndTempFolderInDriveRoot()
 {
     m_home->writeFile(QStringLiteral("cdda.exe"));
     FrmSetup form;
@@ -243,11 +243,11 @@ void TestFrmSetup::toolInDriveRootAndEmptyTempFolder()
     QVERIFY(control<FolderList>(form, "Dircdda")->setFolder(QStringLiteral("c:\\")));
     QCOMPARE(control<FolderList>(form, "Dircdda")->folder(), QStringLiteral("c:\\"));
     QCOMPARE(control<FileList>(form, "Filecdda")->count(), 1);
-    control<QLineEdit>(form, "txttemp")->clear();
+    control<QLineEdit>(form, "txttemp")->setText(QStringLiteral("c:\\"));
     control<QAbstractButton>(form, "cmdok")->click();
     QCOMPARE(m_messages, QStringList());
     QVERIFY(startupFile(settings::kConfigFileName).startsWith("\"c:\\\"\r\n\"c:\\l3enc\"\r\n"));
-    QCOMPARE(startupFile(settings::kTempSettingsFileName), QByteArray("\"\"\r\n0\r\n"));
+    QCOMPARE(startupFile(settings::kTempSettingsFileName), QByteArray("\"c:\\\"\r\n0\r\n"));
 }
 
 void TestFrmSetup::deviceNumberFollowsTheSelectedOption_data()
