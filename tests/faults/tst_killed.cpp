@@ -186,13 +186,13 @@ void TestKilled::consoleKilled()
     QVERIFY(slowTool.open(QIODevice::WriteOnly));
     slowTool.write(stage == Stage::Rip ? "cdda" : "l3enc");
     slowTool.close();
-    Job job({1, 2});
-    QSignalSpy ended(&job, &Job::ended);
-    QSignalSpy stages(&job, &Job::stageChanged);
-    job.start(stage == Stage::Encode);
+    auto job = std::make_unique<Job>(QList<int>{1, 2});
+    QSignalSpy ended(job.get(), &Job::ended);
+    QSignalSpy stages(job.get(), &Job::stageChanged);
+    job->start(stage == Stage::Encode);
     if (stage == Stage::Encode) {
-        QTRY_COMPARE_WITH_TIMEOUT(job.stage(), Job::Stage::EditPause, kBoundMs);
-        job.encode();
+        QTRY_COMPARE_WITH_TIMEOUT(job->stage(), Job::Stage::EditPause, kBoundMs);
+        job->encode();
     }
     QTRY_VERIFY_WITH_TIMEOUT(slowRun().has_value(), kBoundMs);
     const auto [program, processor] = *slowRun();
@@ -215,11 +215,13 @@ void TestKilled::consoleKilled()
 
     if (kill == Kill::ProcessorAlone) {
         // Its program runs on without a console and ends by itself: what it
-        // makes late is swept by the main window's next sweep, and an MP3
-        // file it can no longer make keeps the earlier one.
+        // makes late is swept by the main window's next sweep, once the
+        // encoding window (and its job) has gone, and an MP3 file it can no
+        // longer make keeps the earlier one.
         QVERIFY(running(program));
         QFile(m_home->path() + QStringLiteral("/go")).open(QIODevice::WriteOnly);
         QTRY_VERIFY_WITH_TIMEOUT(!running(program), kBoundMs);
+        job.reset();
         QVERIFY(sweepTempFolder().ok());
         QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(read(mp3 + QStringLiteral("/track2.mp3")), kOldMp3);
