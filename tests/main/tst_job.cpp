@@ -100,6 +100,7 @@ enum class Fault {
     TerminalEndsAtOnce,
     TempSettingsMissing,
     ConfigDamaged,
+    CdDriveNoLetter,
 };
 enum class FaultStage { Rip, Encode };
 // How the encode run goes in the current-folder test.
@@ -522,6 +523,11 @@ bool TestJob::breakJob(Fault fault)
         return qputenv("RIPSTATION_TERMINAL", "false");
     case Fault::TempSettingsMissing:
         return QFile::remove(m_startup->filePath(settings::kTempSettingsFileName));
+    case Fault::CdDriveNoLetter: {
+        ConfigRecord config = configRecord();
+        config.cdDrive = QStringLiteral("1: [Disc B]");
+        return writeSettings(config);
+    }
     case Fault::ConfigDamaged:
         return m_startup->write(settings::kConfigFileName,
                                 "\"c:\\cdda\"\r\n\"c:\\l3enc\"\r\n\"c:\\mp3\"\r\n\"d:\"\r\n0\r\n1\r\nnine\r\n");
@@ -548,7 +554,10 @@ void TestJob::faultEndsTheJob_data()
         row("terminal ends before the processor starts", TerminalEndsAtOnce, QStringLiteral("false"));
         row("ripstemp.cfg missing", TempSettingsMissing, settings::kTempSettingsFileName);
         row("ripstatn.cfg damaged", ConfigDamaged, settings::kConfigFileName);
-        if (!rip) {
+        if (rip) {
+            // Setup's drive text, of which the first two characters name the drive.
+            row("CD-ROM drive no drive letter", CdDriveNoLetter, QStringLiteral("the CD-ROM drive \"1:\""));
+        } else {
             row("L3ENC folder missing", L3encFolderMissing, QStringLiteral("c:\\nol3enc"));
             row("L3ENC folder missing on another drive", L3encFolderMissingOnOtherDrive, QStringLiteral("e:\\nol3enc"));
             row("L3ENC folder on a CD-ROM drive", L3encFolderOnCdRom, QStringLiteral("e:\\l3enc"));
