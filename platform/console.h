@@ -14,6 +14,10 @@
 //
 // RIPSTATION_CONSOLE=none: no window; the processor runs as our child with
 // our standard output and error and ends at the end of the batch.
+//
+// The CD-ROM drive of a run goes to the processor as an argument, never
+// through our environment: a terminal that starts its windows from a server
+// gives the processor the server's environment, not ours.
 
 #include "platform/linestatus.h"
 #include "platform/result.h"
