@@ -300,11 +300,12 @@ void Form1::trackInfo()
     for (int track : tracks) {
         const QString command = trackInfoCommand(config->cddaFolder.toString(), track);
         setCommandLine(command);
+        // cdda reports on the drive chosen in setup, as the job rips it.
+        platform::ConsoleTask task = platform::ConsoleTask::commandLine(command);
+        task.cdDrive = config->cdDrive.toString().left(2);
         // Each run lives on its own; a launch that fails is reported, and
         // the other tracks are still tried.
-        if (const platform::Status started =
-                platform::startInConsole(platform::ConsoleTask::commandLine(command), QString());
-            !started)
+        if (const platform::Status started = platform::startInConsole(task, QString()); !started)
             showMessage(started.error());
     }
 }

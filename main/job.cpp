@@ -135,7 +135,8 @@ Status Job::launchBatch(const QString &batchName, const QStringList &lines, cons
     m_batchFile = batchName;
     if (!shownLine.isEmpty())
         emit commandLineShown(shownLine);
-    if (Status launched = m_console.start(batchName); !launched) {
+    // The drive is the first two characters of the setting ("e: [Disc B]").
+    if (Status launched = m_console.start(batchName, m_config.cdDrive.toString().left(2)); !launched) {
         deleteBatch();
         return launched;
     }

@@ -9,10 +9,11 @@ RunAndWait::RunAndWait(QObject *parent)
 
 RunAndWait::~RunAndWait() = default;
 
-platform::Status RunAndWait::start(const QString &batchFile)
+platform::Status RunAndWait::start(const QString &batchFile, const QString &cdDrive)
 {
-    platform::Result<std::unique_ptr<platform::ConsoleRun>> run =
-        platform::runInConsole(platform::ConsoleTask::batchFile(batchFile), QString());
+    platform::ConsoleTask task = platform::ConsoleTask::batchFile(batchFile);
+    task.cdDrive = cdDrive;
+    platform::Result<std::unique_ptr<platform::ConsoleRun>> run = platform::runInConsole(task, QString());
     if (!run)
         return platform::Status::failure(run.error());
     m_run = std::move(run.value());

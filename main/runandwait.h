@@ -23,8 +23,10 @@ public:
 
     // Launches the batch file (a DOS name) with the current folder as the
     // console's folder and returns at once; fails, with a message naming the
-    // terminal or the program, when the console cannot be launched.
-    platform::Status start(const QString &batchFile);
+    // terminal or the program, when the console cannot be launched. The
+    // programs of the batch read the CD-ROM drive `cdDrive` ("e:") where
+    // their command line names none; empty: the first CD-ROM drive.
+    platform::Status start(const QString &batchFile, const QString &cdDrive = {});
     bool isRunning() const { return m_run != nullptr; }
     // How each line of the batch file of the last run ended, by line number
     // (from 1); a line that never ran has no entry.

@@ -90,6 +90,12 @@ struct Launch
 // processor alone when there is no window.
 Result<Launch> launchFor(const ConsoleTask &task, const QString &folder, const ProcessorFiles &files)
 {
+    // Said here, before a window opens only to show the processor refusing it.
+    if (!task.cdDrive.isEmpty()) {
+        if (const Result<QString> drive = cdDriveName(task.cdDrive); !drive)
+            return Result<Launch>::failure(QStringLiteral("The console window cannot be opened: the CD-ROM drive %1.")
+                                               .arg(drive.error()));
+    }
     const Result<QString> processor = processorPath();
     if (!processor)
         return Result<Launch>::failure(processor.error());
@@ -147,6 +153,16 @@ QString consoleTitle(const ConsoleTask &task)
     return title;
 }
 
+Result<QString> cdDriveName(const QString &text)
+{
+    // A to Z only: the lower case of another script's letter may be one of them.
+    const auto isAsciiLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (text.size() == 2 && isAsciiLetter(text.at(0)) && text.at(1) == u':')
+        return text.toLower();
+    return Result<QString>::failure(
+        QStringLiteral("\"%1\" is no drive letter and colon (such as e:)").arg(visibleText(text)));
+}
+
 QStringList processorArguments(const ConsoleTask &task, const ProcessorFiles &files, const QString &hostFolder,
                                const QString &title)
 {
@@ -155,6 +171,8 @@ QStringList processorArguments(const ConsoleTask &task, const ProcessorFiles &fi
         arguments << QStringLiteral("--hold-lock") << files.lockFile;
     if (!files.lineStatusFile.isEmpty())
         arguments << QStringLiteral("--line-status") << files.lineStatusFile;
+    if (!task.cdDrive.isEmpty())
+        arguments << QStringLiteral("--cd-drive") << task.cdDrive;
     if (!hostFolder.isEmpty())
         arguments << QStringLiteral("--folder") << hostFolder;
     if (!title.isEmpty())

@@ -14,6 +14,10 @@
 //
 // RIPSTATION_CONSOLE=none: no window; the processor runs as our child with
 // our standard output and error and ends at the end of the batch.
+//
+// The CD-ROM drive of a run goes to the processor as an argument, never
+// through our environment: a terminal that starts its windows from a server
+// gives the processor the server's environment, not ours.
 
 #include "platform/linestatus.h"
 #include "platform/result.h"
@@ -40,9 +44,13 @@ struct ConsoleTask
     };
     Kind kind = BatchFile;
     QString text;
+    // The CD-ROM drive ("e:") that the programs of the run read when their
+    // command line names none: passed to the processor, which hands it on
+    // in kCdDriveVariable. Empty: they read the first CD-ROM drive.
+    QString cdDrive;
 
-    static ConsoleTask batchFile(const QString &path) { return {BatchFile, path}; }
-    static ConsoleTask commandLine(const QString &line) { return {CommandLine, line}; }
+    static ConsoleTask batchFile(const QString &path) { return {BatchFile, path, {}}; }
+    static ConsoleTask commandLine(const QString &line) { return {CommandLine, line, {}}; }
 };
 
 // One launched console run, polled for its end.
@@ -99,6 +107,15 @@ Status startInConsole(const ConsoleTask &task, const QString &hostWorkingDir);
 
 // --- The pieces, as plain functions ---
 
+// The variable in which the processor hands its programs the CD-ROM drive
+// of the run; cdda reads its default device there.
+inline constexpr char kCdDriveVariable[] = "RIPSTATION_CD_DRIVE";
+
+// A CD-ROM drive as the processor takes it: a drive letter and colon, in
+// either case ("e:", "E:"), given back in lower case; anything else is
+// refused with a message naming it.
+Result<QString> cdDriveName(const QString &text);
+
 // True when RIPSTATION_CONSOLE is "none".
 bool consoleIsWindowless();
 
@@ -121,8 +138,8 @@ struct ProcessorFiles
     QString lineStatusFile; // how each batch line ended
 };
 
-// The processor's arguments (after its program): the optional files, folder
-// and title, then "/C" and the line, or "--" and the batch file.
+// The processor's arguments (after its program): the optional files, CD-ROM
+// drive, folder and title, then "/C" and the line, or "--" and the batch file.
 QStringList processorArguments(const ConsoleTask &task, const ProcessorFiles &files, const QString &hostFolder,
                                const QString &title);
 

@@ -3,12 +3,14 @@
 // is read-only or vanishes, the disc image cut short or removed while it is
 // ripped. Each ends with a message that names the file or folder, from the
 // job or from the tool in its console; no earlier MP3 file loses a byte, and
-// nothing half made is left looking whole.
+// nothing half made is left looking whole. And with two CD-ROM drives, the
+// track ripped is the one on the drive that setup chose.
 #include "main/job.h"
 
 #include "common/config.h"
 #include "common/settingsfiles.h"
 #include "common/tempsettings.h"
+#include "tests/support/mp3frames.h"
 #include "tests/support/processes.h"
 #include "tests/support/scopedvariable.h"
 #include "tests/support/startupfolder.h"
@@ -120,6 +122,7 @@ enum class Loss {
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Loss)
+Q_DECLARE_METATYPE(CdDriver)
 
 class TestJobFaults : public QObject
 {
@@ -133,10 +136,16 @@ private Q_SLOTS:
     void faultDuringJob();
     void lostTracksNamed_data();
     void lostTracksNamed();
+    void ripsTheDriveChosenInSetup_data();
+    void ripsTheDriveChosenInSetup();
 
 private:
     QString host(const QString &relativeToDriveC) const { return m_home->driveC() + u'/' + relativeToDriveC; }
     bool writeSettings(const QString &tempFolder, const QString &mp3Folder);
+    // With the drive settings given: setup's CD-ROM drive text, the driver
+    // and the SCSI device number.
+    bool writeSettings(const QString &tempFolder, const QString &mp3Folder, const QString &cdDrive, CdDriver driver,
+                       int scsiDevice);
     // e: on a small file system of its own; false, with the reason, where
     // none can be mounted.
     bool smallDriveE(qint64 bytes, QString *why);
@@ -175,16 +184,22 @@ void TestJobFaults::cleanup()
 
 bool TestJobFaults::writeSettings(const QString &tempFolder, const QString &mp3Folder)
 {
+    return writeSettings(tempFolder, mp3Folder, QStringLiteral("d:"), CdDriver::Ide, 0);
+}
+
+bool TestJobFaults::writeSettings(const QString &tempFolder, const QString &mp3Folder, const QString &cdDrive,
+                                  CdDriver driver, int scsiDevice)
+{
     ConfigRecord config;
     config.cddaFolder = QStringLiteral("c:\\cdda");
     config.l3encFolder = QStringLiteral("c:\\l3enc");
     config.mp3Folder = mp3Folder;
-    config.cdDrive = QStringLiteral("d:");
+    config.cdDrive = cdDrive;
     config.stereo = 1;
     config.bitrateCode = 9;
     config.jitterCorrection = 1;
-    config.cdDriver = 1;
-    config.scsiDevice = settings::Number::integer(0);
+    config.cdDriver = qint16(driver);
+    config.scsiDevice = settings::Number::integer(scsiDevice);
     return m_startup->write(settings::kConfigFileName, configFileContent(config))
         && m_startup->write(settings::kTempSettingsFileName, tempSettingsFileContent({tempFolder, 0}));
 }
@@ -483,6 +498,55 @@ void TestJobFaults::lostTracksNamed()
     if (loss != Mp3Refused)
         QCOMPARE(read(mp3 + QStringLiteral("/track2.mp3")) == kOldMp3, secondLost);
     QCOMPARE(entries(host(QStringLiteral("windows/temp"))), QStringList());
+}
+
+void TestJobFaults::ripsTheDriveChosenInSetup_data()
+{
+    QTest::addColumn<CdDriver>("driver");
+    QTest::addColumn<int>("scsiDevice");
+    QTest::addColumn<qint64>("sectors"); // of the track 1 ripped
+
+    // Setup chose e:; track 1 is 1 s on d:, the first CD-ROM drive, and 2 s on e:.
+    QTest::newRow("SCSI, default device") << CdDriver::Scsi << 0 << 2 * kShortTrack;
+    QTest::newRow("IDE") << CdDriver::Ide << 0 << 2 * kShortTrack;
+    QTest::newRow("Win95 ATAPI") << CdDriver::Win95Atapi << 0 << 2 * kShortTrack;
+    QTest::newRow("SCSI, device 1: the first drive") << CdDriver::Scsi << 1 << kShortTrack;
+}
+
+void TestJobFaults::ripsTheDriveChosenInSetup()
+{
+    QFETCH(CdDriver, driver);
+    QFETCH(int, scsiDevice);
+    QFETCH(qint64, sectors);
+    QVERIFY(!m_home->setAudioDisc(u'd', {kShortTrack}).isEmpty());
+    QVERIFY(!m_home->setAudioDisc(u'e', {2 * kShortTrack}).isEmpty());
+    QVERIFY(writeSettings(QStringLiteral("c:\\windows\\temp"), QStringLiteral("c:\\mp3"), QStringLiteral("e: [Disc B]"),
+                          driver, scsiDevice));
+    // Nothing of ours tells the drive (empty counts as unset): only what the
+    // job passes on counts.
+    const ScopedVariable noDrive("RIPSTATION_CD_DRIVE", QByteArray());
+
+    ConsoleCapture console;
+    Job job({1});
+    QSignalSpy ended(&job, &Job::ended);
+    job.start(true);
+    QTRY_COMPARE_WITH_TIMEOUT(job.stage(), Job::Stage::EditPause, kBoundMs);
+    const qint64 wavSize = QFileInfo(host(QStringLiteral("windows/temp/tmpfil1.wav"))).size();
+    job.encode();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kBoundMs);
+    const QString said = console.text();
+    console.restore();
+    QVERIFY2(ended.first().at(0).toString().isEmpty(), qPrintable(ended.first().at(0).toString() + u'\n' + said));
+
+    QCOMPARE(wavSize, 44 + sectors * 2352);
+    // The MP3 file holds as many samples as the track: its Info tag says so.
+    const QByteArray mp3 = read(host(QStringLiteral("mp3/track1.mp3")));
+    QString fault;
+    const QList<mp3frames::Frame> frames = mp3frames::readFrames(mp3, &fault);
+    QVERIFY2(!frames.isEmpty(), qPrintable(fault));
+    const mp3frames::InfoTag tag = mp3frames::readInfoTag(mp3, frames.first());
+    QVERIFY(tag.found);
+    QCOMPARE(qint64(tag.frames) * 1152 - tag.encoderDelay - tag.padding, sectors * 588);
 }
 
 QTEST_GUILESS_MAIN(TestJobFaults)

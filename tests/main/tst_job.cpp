@@ -102,6 +102,7 @@ enum class Fault {
     TempSettingsMissing,
     TempFolderRelative,
     ConfigDamaged,
+    CdDriveNoLetter,
 };
 enum class FaultStage { Rip, Encode };
 // How the encode run goes in the current-folder test.
@@ -528,6 +529,11 @@ bool TestJob::breakJob(Fault fault)
         return QFile::remove(m_startup->filePath(settings::kTempSettingsFileName));
     case Fault::TempFolderRelative: // as an older setup saved it
         return writeSettings(configRecord(), QStringLiteral("windows\\temp"));
+    case Fault::CdDriveNoLetter: {
+        ConfigRecord config = configRecord();
+        config.cdDrive = QStringLiteral("1: [Disc B]");
+        return writeSettings(config);
+    }
     case Fault::ConfigDamaged:
         return m_startup->write(settings::kConfigFileName,
                                 "\"c:\\cdda\"\r\n\"c:\\l3enc\"\r\n\"c:\\mp3\"\r\n\"d:\"\r\n0\r\n1\r\nnine\r\n");
@@ -553,11 +559,13 @@ void TestJob::faultEndsTheJob_data()
         row("terminal not found", TerminalMissing, QStringLiteral("no-such-terminal-program"));
         row("terminal ends before the processor starts", TerminalEndsAtOnce, QStringLiteral("false"));
         row("ripstatn.cfg damaged", ConfigDamaged, settings::kConfigFileName);
-        // The temporary folder is read once, when the job starts.
         if (rip) {
+            // The temporary folder is read once, when the job starts.
             row("ripstemp.cfg missing", TempSettingsMissing, settings::kTempSettingsFileName);
             row("temporary folder named relative to the current one", TempFolderRelative,
                 QStringLiteral("The temporary folder windows\\temp cannot be used: a job needs its drive letter"));
+            // Setup's drive text, of which the first two characters name the drive.
+            row("CD-ROM drive no drive letter", CdDriveNoLetter, QStringLiteral("the CD-ROM drive \"1:\""));
         } else {
             row("L3ENC folder missing", L3encFolderMissing, QStringLiteral("c:\\nol3enc"));
             row("L3ENC folder missing on another drive", L3encFolderMissingOnOtherDrive, QStringLiteral("e:\\nol3enc"));

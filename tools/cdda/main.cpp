@@ -3,6 +3,7 @@
 // the track. Switches: cddaoptions.cpp (cddaHelpText).
 
 #include "platform/cdrom.h"
+#include "platform/console.h"
 #include "platform/dospath.h"
 #include "platform/drives.h"
 #include "platform/home.h"
@@ -51,13 +52,35 @@ QString driveName(const platform::Drive &drive)
     return QString(drive.letter) + u':';
 }
 
-// The CD-ROM drive /ID names: the n-th in letter order, the first for 0.
+// The drive chosen for the run ("e:", from the processor), itself: never
+// another in its place, whose disc the rip would pass off as the chosen one.
+platform::Result<platform::Drive> chosenDrive(const platform::DriveTable &table, const QString &chosen)
+{
+    using R = platform::Result<platform::Drive>;
+    const QString variable = QString::fromLatin1(platform::kCdDriveVariable);
+    const platform::Result<QString> name = platform::cdDriveName(chosen);
+    if (!name)
+        return R::failure(QStringLiteral("cdda: %1 %2").arg(variable, name.error()));
+    const platform::Result<platform::Drive> drive = table.drive(name->at(0));
+    if (!drive)
+        return R::failure(QStringLiteral("cdda: %1 (%2) is no CD-ROM drive: %3").arg(name.value(), variable, drive.error()));
+    if (drive->kind != platform::DriveKind::CdRom)
+        return R::failure(QStringLiteral("cdda: %1 (%2) is no CD-ROM drive: it is a disk, the folder %3")
+                              .arg(name.value(), variable, platform::visibleText(drive->target)));
+    return drive;
+}
+
+// The CD-ROM drive /ID names: the n-th in letter order; for 0, the drive
+// chosen for the run (kCdDriveVariable), else the first.
 platform::Result<platform::Drive> chooseDrive(int deviceNumber)
 {
     using R = platform::Result<platform::Drive>;
     const platform::Result<platform::DriveTable> table = platform::DriveTable::load();
     if (!table)
         return R::failure(QStringLiteral("cdda: ") + table.error());
+    const QString chosen = qEnvironmentVariable(platform::kCdDriveVariable);
+    if (deviceNumber == 0 && !chosen.isEmpty())
+        return chosenDrive(table.value(), chosen);
     const QList<platform::Drive> drives = table->cdromDrives();
     if (drives.isEmpty())
         return R::failure(QStringLiteral("cdda: there is no CD-ROM drive: link one in %1, e.g. ln -s /dev/sr0 d:")

@@ -70,6 +70,9 @@ const char kUsage[] =
     "                      file ended, as soon as it has: its line number, a blank\n"
     "                      and the program's exit status, or not-found,\n"
     "                      not-started or refused; a line never run has none\n"
+    "  --cd-drive D:       hand the programs the CD-ROM drive D: (a drive letter\n"
+    "                      and colon) in RIPSTATION_CD_DRIVE: the one cdda reads\n"
+    "                      when its line names none\n"
     "  --help              show this text\n"
     "\n"
     "Exit status: 130 when stopped with CTRL-C; 2 when a batch file could not be\n"
@@ -83,6 +86,7 @@ struct Options
     QString lineStatusFile;
     QByteArray folder; // as given: a name that is not UTF-8 is refused once entered
     QString title;
+    QString cdDrive;   // "e:", checked; empty: the environment as it came
     bool commandLine = false;
     QByteArray line;   // with commandLine
     QString batchFile; // otherwise
@@ -110,6 +114,7 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
         QString *value = argument == "--hold-lock"     ? &options.lockFile
                          : argument == "--line-status" ? &options.lineStatusFile
                          : argument == "--title"       ? &options.title
+                         : argument == "--cd-drive"    ? &options.cdDrive
                                                        : nullptr;
         if (value || argument == "--folder") {
             if (++i >= argc)
@@ -118,6 +123,12 @@ std::optional<int> parse(int argc, char *argv[], Options &options)
                 *value = QFile::decodeName(argv[i]);
             else
                 options.folder = argv[i];
+            if (value == &options.cdDrive) {
+                const platform::Result<QString> drive = platform::cdDriveName(options.cdDrive);
+                if (!drive)
+                    return usageError(QStringLiteral("--cd-drive: %1.").arg(drive.error()));
+                options.cdDrive = drive.value();
+            }
             continue;
         }
         if (argument == "--") {
@@ -278,6 +289,10 @@ int main(int argc, char *argv[])
         complainLine(folder.error());
         return finish(2, false, windowless);
     }
+
+    // Every program of the run inherits it.
+    if (!options.cdDrive.isEmpty())
+        qputenv(platform::kCdDriveVariable, options.cdDrive.toLatin1());
 
     CommandProcessor processor;
     processor.recordLineStatuses(lineStatusFd);

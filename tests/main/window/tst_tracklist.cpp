@@ -177,7 +177,7 @@ QString TestTrackList::installRecordingCdda(const QString &folder)
     const QString record = m_home->path() + QStringLiteral("/cdda-runs.txt");
     // writeFile replaces the home's link to the real tool, not the tool.
     const QString program = m_home->writeFile(folder + QStringLiteral("/cdda.exe"),
-                                              "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(record) + "'\n");
+                                              "#!/bin/sh\necho \"$* on $RIPSTATION_CD_DRIVE\" >> '" + QFile::encodeName(record) + "'\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return record;
 }
@@ -363,7 +363,8 @@ void TestTrackList::trackInfoLaunchesEachTrack()
     QFETCH(QString, folder);
     const QString record = installRecordingCdda(folder);
     const QByteArray cddapath = "c:\\" + folder.toUtf8();
-    writeStartupFile(settings::kConfigFileName, configFile(cddapath));
+    // cdda is told the drive setup chose.
+    writeStartupFile(settings::kConfigFileName, configFile(cddapath).replace("\"d:\"", "\"E: [Disc B]\""));
     writeStartupFile(settings::kTempSettingsFileName, tempSettings(true));
     Form1 form;
     startForm(form);
@@ -383,7 +384,7 @@ void TestTrackList::trackInfoLaunchesEachTrack()
         lines.sort();
         return lines;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(runs(), (QStringList{QStringLiteral("/T 3 /W /O /U"), QStringLiteral("/T 6 /W /O /U")}),
+    QTRY_COMPARE_WITH_TIMEOUT(runs(), (QStringList{QStringLiteral("/T 3 /W /O /U on e:"), QStringLiteral("/T 6 /W /O /U on e:")}),
                               20000);
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(form.selectedTracks(), (QList<int>{3, 6}));

@@ -1,7 +1,8 @@
 // Launching a batch file in a console and learning when the run has ended:
 // windowless, in terminals that keep their process and in ones that hand
 // the window on and return at once, and when the window cannot open; and
-// launching one without waiting for it.
+// launching one without waiting for it; the CD-ROM drive of the run handed
+// through the processor to its programs.
 #include "platform/console.h"
 #include "tests/support/piperelease.h"
 #include "tests/support/testhome.h"
@@ -35,6 +36,11 @@ private Q_SLOTS:
     void terminalOutlivingTheRunIsReaped();
     void startedConsoleRunsOnItsOwn_data();
     void startedConsoleRunsOnItsOwn();
+    void cdDriveReachesThePrograms_data();
+    void cdDriveReachesThePrograms();
+    void cdDriveNames_data();
+    void cdDriveNames();
+    void processorArgumentsCarryTheDrive();
     void terminalCommandLine();
     void terminalFileThatIsAPipeIsPassedOver();
     void titleCarriesNoControlCharacters_data();
@@ -325,6 +331,102 @@ void TestConsole::startedConsoleRunsOnItsOwn()
     QFile ready(m_ready);
     QVERIFY(ready.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromLocal8Bit(ready.readAll()), QDir(m_work).canonicalPath());
+}
+
+void TestConsole::cdDriveReachesThePrograms_data()
+{
+    QTest::addColumn<bool>("inWindow");
+    QTest::addColumn<QString>("cdDrive");
+    QTest::addColumn<QString>("told"); // what the batch's program finds in RIPSTATION_CD_DRIVE
+
+    QTest::newRow("no window") << false << "e:" << "e:";
+    QTest::newRow("in a window") << true << "e:" << "e:";
+    QTest::newRow("in capitals") << false << "E:" << "e:";
+    QTest::newRow("none chosen") << false << "" << "unset";
+}
+
+void TestConsole::cdDriveReachesThePrograms()
+{
+    QFETCH(bool, inWindow);
+    QFETCH(QString, cdDrive);
+    QFETCH(QString, told);
+    qunsetenv("RIPSTATION_CD_DRIVE");
+    // A terminal that starts the processor with an environment of its own,
+    // as one whose server starts the windows: only the processor's
+    // arguments come through.
+    if (inWindow)
+        useWindows(writeTerminal("exec env -i PATH=\"$PATH\" RIPSTATION_HOME=\"$RIPSTATION_HOME\" \"$@\""));
+    const QString toldFile = m_home->path() + QStringLiteral("/told");
+    const QString batch = m_home->writeFile(
+        QStringLiteral("windows/temp/job.bat"),
+        "sh -c \"printf %s ${RIPSTATION_CD_DRIVE-unset} > " + QFile::encodeName(toldFile) + "\"\r\n");
+    QVERIFY(QFile::setPermissions(batch, QFile::ReadOwner | QFile::WriteOwner));
+
+    platform::ConsoleTask task = platform::ConsoleTask::batchFile(batch);
+    task.cdDrive = cdDrive;
+    auto run = platform::runInConsole(task, m_work);
+    QVERIFY2(run, qPrintable(run.error()));
+    QTRY_VERIFY(run.value()->hasEnded());
+    QCOMPARE(run.value()->error(), QString());
+    QFile file(toldFile);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the batch line did not run");
+    QCOMPARE(QString::fromLocal8Bit(file.readAll()), told);
+}
+
+void TestConsole::cdDriveNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name"); // empty: refused
+
+    QTest::newRow("letter and colon") << "e:" << "e:";
+    QTest::newRow("capital") << "Z:" << "z:";
+    QTest::newRow("first letter") << "a:" << "a:";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no colon") << "e" << "";
+    QTest::newRow("root folder") << "e:\\" << "";
+    QTest::newRow("the setting whole") << "e: [Disc B]" << "";
+    QTest::newRow("two letters") << "ee:" << "";
+    QTest::newRow("digit") << "1:" << "";
+    QTest::newRow("colon alone") << ":" << "";
+    QTest::newRow("semicolon") << "e;" << "";
+    QTest::newRow("blank first") << " e:" << "";
+    QTest::newRow("accented letter") << QStringLiteral("\u00e9:") << "";
+    QTest::newRow("Kelvin sign, k in lower case") << QStringLiteral("\u212a:") << "";
+}
+
+void TestConsole::cdDriveNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    const platform::Result<QString> drive = platform::cdDriveName(text);
+    if (!name.isEmpty()) {
+        QVERIFY2(drive, qPrintable(drive.error()));
+        QCOMPARE(drive.value(), name);
+        return;
+    }
+    QVERIFY(!drive);
+    QVERIFY2(drive.error().contains(QStringLiteral("is no drive letter and colon")), qPrintable(drive.error()));
+    if (text.isEmpty())
+        return; // no drive chosen, which a console takes
+    // Refused by the console too, before a window opens to show the processor
+    // refusing it.
+    platform::ConsoleTask task = platform::ConsoleTask::batchFile(writeWaitingBatch());
+    task.cdDrive = text;
+    const auto run = platform::runInConsole(task, m_work);
+    QVERIFY(!run);
+    QCOMPARE(run.error(), QStringLiteral("The console window cannot be opened: the CD-ROM drive ") + drive.error() + u'.');
+}
+
+void TestConsole::processorArgumentsCarryTheDrive()
+{
+    platform::ConsoleTask task = platform::ConsoleTask::batchFile(QStringLiteral("c:\\windows\\temp\\cddaset.bat"));
+    task.cdDrive = QStringLiteral("e:");
+    QCOMPARE(platform::processorArguments(task, {QStringLiteral("/p/lock"), QStringLiteral("/p/lines")},
+                                          QStringLiteral("/home/me"), QStringLiteral("job")),
+             (QStringList{"--hold-lock", "/p/lock", "--line-status", "/p/lines", "--cd-drive", "e:", "--folder",
+                          "/home/me", "--title", "job", "--", "c:\\windows\\temp\\cddaset.bat"}));
+    task.cdDrive.clear();
+    QCOMPARE(platform::processorArguments(task, {}, {}, {}), (QStringList{"--", "c:\\windows\\temp\\cddaset.bat"}));
 }
 
 void TestConsole::terminalCommandLine()

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,6 +92,8 @@ private slots:
     void trackInfo();
     void refusals_data();
     void refusals();
+    void defaultDeviceIsTheChosenDrive_data();
+    void defaultDeviceIsTheChosenDrive();
     void stoppedRipLeavesNothing_data();
     void stoppedRipLeavesNothing();
     void ignoredHangUpLetsTheRipEnd();
@@ -113,6 +116,17 @@ private:
             const std::function<void()> &childSetup = {}) const
     {
         return toolrun::run(ripSetup(arguments, workingDir, childSetup));
+    }
+    // Run as the console's processor runs it: told the drive chosen for the
+    // run in RIPSTATION_CD_DRIVE (unset for a null string).
+    Run runWithChosenDrive(const QStringList &arguments, const QString &chosen) const
+    {
+        toolrun::Setup setup = ripSetup(arguments);
+        setup.environment = QProcessEnvironment::systemEnvironment();
+        setup.environment->remove(QStringLiteral("RIPSTATION_CD_DRIVE"));
+        if (!chosen.isNull())
+            setup.environment->insert(QStringLiteral("RIPSTATION_CD_DRIVE"), chosen);
+        return toolrun::run(setup);
     }
     toolrun::Setup ripSetup(const QStringList &arguments, const QString &workingDir = {},
                             const std::function<void()> &childSetup = {}) const
@@ -434,6 +448,61 @@ void TestCdda::refusals()
     if (locked)
         QCOMPARE(entries(locked->path()), QStringList());
     QVERIFY(QDir(m_home.driveC()).entryList({QStringLiteral("TRACK*")}, QDir::Files).isEmpty());
+}
+
+void TestCdda::defaultDeviceIsTheChosenDrive_data()
+{
+    QTest::addColumn<QString>("chosen");   // RIPSTATION_CD_DRIVE; null: unset
+    QTest::addColumn<QString>("switches");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");     // the drive ripped, or the start of the message
+
+    // Track 2 is 183 sectors on d:, 120 on e:.
+    QTest::newRow("SCSI default device") << "e:" << "" << 0 << "e:";
+    QTest::newRow("SCSI device 0") << "e:" << "/ID 0" << 0 << "e:";
+    QTest::newRow("IDE") << "e:" << "/M" << 0 << "e:";
+    QTest::newRow("Win95 ATAPI") << "e:" << "/95ATAPI" << 0 << "e:";
+    QTest::newRow("in capitals") << "E:" << "/M" << 0 << "e:";
+    QTest::newRow("device 1 is the first drive still") << "e:" << "/ID 1" << 0 << "d:";
+    QTest::newRow("device 2 is the second drive still") << "d:" << "/ID 2" << 0 << "e:";
+    QTest::newRow("not told: the first drive") << QString() << "/M" << 0 << "d:";
+    QTest::newRow("told nothing: the first drive") << "" << "" << 0 << "d:";
+
+    QTest::newRow("no such drive") << "f:" << "/M" << 2
+                                   << "cdda: f: (RIPSTATION_CD_DRIVE) is no CD-ROM drive: There is no drive f: (no link f: in ";
+    QTest::newRow("a disk") << "c:" << "" << 2
+                            << "cdda: c: (RIPSTATION_CD_DRIVE) is no CD-ROM drive: it is a disk, the folder ";
+    QTest::newRow("a link to nothing") << "g:" << "/95ATAPI" << 2
+                                       << "cdda: g: (RIPSTATION_CD_DRIVE) is no CD-ROM drive: Drive g: points at ";
+    QTest::newRow("no drive letter and colon") << "e:\\" << "" << 2
+                                               << "cdda: RIPSTATION_CD_DRIVE \"e:\\\" is no drive letter and colon";
+}
+
+void TestCdda::defaultDeviceIsTheChosenDrive()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, switches);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    m_home.setDrive(u'g', m_home.path() + QStringLiteral("/gone.cue"));
+    const auto removeG = qScopeGuard([this] { m_home.removeDrive(u'g'); });
+
+    const QString wav = tempFolder() + QStringLiteral("/tmpfil1.wav");
+    const Run r = runWithChosenDrive(words(QStringLiteral("/T 2 /W /O /F c:\\windows\\temp\\tmpfil1.wav ") + switches),
+                                     chosen);
+    QVERIFY2(r.trouble.isEmpty(), qPrintable(r.trouble));
+    QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
+    if (exitCode != 0) {
+        // Never another drive in its place: nothing is read, nothing written.
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith(said) && r.err.count(u'\n') == 1, qPrintable(r.err));
+        QCOMPARE(entries(tempFolder()), QStringList());
+        return;
+    }
+    QVERIFY2(r.out.startsWith(QStringLiteral("Reading track 2 of ") + said), qPrintable(r.out));
+    const qint64 sectors = said == QStringLiteral("e:") ? kOtherSectors[1] : kDiscSectors[1];
+    const QByteArray audio = cdimage::audioSectors(2, 0, sectors);
+    QCOMPARE(readAll(wav), cdda::wavHeader(quint32(audio.size())) + audio);
 }
 
 void TestCdda::stoppedRipLeavesNothing_data()
