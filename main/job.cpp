@@ -114,12 +114,15 @@ void Job::encodeStage()
 
 Status Job::launchBatch(const QString &batchName, const QStringList &lines, const QString &shownLine)
 {
-    if (Status written = writeBatchFile(batchName, lines); !written)
-        return written;
+    const platform::Result<QString> written = writeBatchFile(batchName, lines);
+    if (!written)
+        return Status::failure(written.error());
     m_batchFile = batchName;
     if (!shownLine.isEmpty())
         emit commandLineShown(shownLine);
-    if (Status launched = m_console.start(batchName); !launched) {
+    // The file written, by its host path: no name that appears beside it
+    // meanwhile can be the one run.
+    if (Status launched = m_console.start(written.value(), batchName); !launched) {
         deleteBatch();
         return launched;
     }

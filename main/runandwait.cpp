@@ -9,10 +9,10 @@ RunAndWait::RunAndWait(QObject *parent)
 
 RunAndWait::~RunAndWait() = default;
 
-platform::Status RunAndWait::start(const QString &batchFile)
+platform::Status RunAndWait::start(const QString &batchFile, const QString &shownName)
 {
     platform::Result<std::unique_ptr<platform::ConsoleRun>> run =
-        platform::runInConsole(platform::ConsoleTask::batchFile(batchFile), QString());
+        platform::runInConsole(platform::ConsoleTask::batchFile(batchFile, shownName), QString());
     if (!run)
         return platform::Status::failure(run.error());
     m_run = std::move(run.value());

@@ -26,6 +26,7 @@ platform::Status sweepTempWavs(const QString &folder);
 // The same in the temporary folder that ripstemp.cfg names, read afresh.
 platform::Status sweepTempFolder();
 
-// Whether a job can keep its files in the folder: it exists and this user
-// may write in it. Fails with a message naming the folder and the fault.
+// Whether a job can keep its files in the folder: it exists, this user may
+// write in it and nobody else can change its entries (platform/
+// privatefolder.h). Fails with a message naming the folder and the fault.
 platform::Status checkTempFolder(const QString &folder);

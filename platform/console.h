@@ -40,9 +40,10 @@ struct ConsoleTask
     };
     Kind kind = BatchFile;
     QString text;
+    QString title; // the window's title when not text: a DOS name for a host path
 
-    static ConsoleTask batchFile(const QString &path) { return {BatchFile, path}; }
-    static ConsoleTask commandLine(const QString &line) { return {CommandLine, line}; }
+    static ConsoleTask batchFile(const QString &path, const QString &title = {}) { return {BatchFile, path, title}; }
+    static ConsoleTask commandLine(const QString &line) { return {CommandLine, line, {}}; }
 };
 
 // One launched console run, polled for its end.
