@@ -41,21 +41,40 @@ bool othersCanWriteIn(uid_t owner, mode_t mode, uid_t user);
 // folder's own.
 QString whyFolderNotPrivate(const QList<FolderStatus> &chain, uid_t user);
 
-// A folder opened along its real path: links resolved first, then each
-// folder opened inside the one above it without following any link, so
-// that the chain describes the very folder opened, even when a name on the
-// way is swapped meanwhile.
+// A link that a path goes through, and where it lies: whoever can replace
+// it decides where the path leads.
+struct LinkOnTheWay
+{
+    QString path; // for messages
+    uid_t owner = 0;
+    QList<FolderStatus> folders; // the real folders from the root down to the one that holds it
+};
+
+// Why others could replace the link, in words that follow "the folder X: "
+// ("/srv/open/music, a link on its way, can be replaced by others: others
+// can write in /srv/open (permissions 0777)"); empty when only the user can.
+// In a sticky folder only the link's owner (and the folder's) may replace it.
+QString whyLinkNotPrivate(const LinkOnTheWay &link, uid_t user);
+
+// A folder opened along its real path: the path resolved one name at a
+// time, noting every link met, then each folder opened inside the one above
+// it without following any link, so that the chain describes the very
+// folder opened, even when a name on the way is swapped meanwhile.
 struct OpenedFolder
 {
     int fd = -1; // O_PATH, close-on-exec; the caller closes it
     QList<FolderStatus> chain;
+    QList<LinkOnTheWay> links; // in the order met
 };
 // Fails with the system's words ("No such file or directory").
 Result<OpenedFolder> openRealFolder(const QString &hostFolder);
 
-// Why others could change what the host folder holds, judged for this
-// process's user; empty when only the user can. A folder that cannot be
-// reached gives the system's words, after "its path cannot be followed: ".
+// Why others could change what the opened folder holds, or where its path
+// leads: its links first, then its chain.
+QString whyNotPrivate(const OpenedFolder &folder, uid_t user);
+// The same for a host folder and this process's user; empty when only the
+// user can. A folder that cannot be reached gives the system's words, after
+// "its path cannot be followed: ".
 QString whyNotPrivate(const QString &hostFolder);
 
 } // namespace platform

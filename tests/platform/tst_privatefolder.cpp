@@ -48,6 +48,8 @@ class TestPrivateFolder : public QObject
 private Q_SLOTS:
     void judgesChain_data();
     void judgesChain();
+    void judgesLinks_data();
+    void judgesLinks();
     void walksTheRealPath_data();
     void walksTheRealPath();
 };
@@ -95,6 +97,40 @@ void TestPrivateFolder::judgesChain()
     QCOMPARE(platform::whyFolderNotPrivate(folders, uid_t(user)), reason);
 }
 
+void TestPrivateFolder::judgesLinks_data()
+{
+    QTest::addColumn<QList<platform::FolderStatus>>("folders"); // down to the one that holds the link
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<QString>("reason"); // after "/x/link, a link on its way, can be replaced by others: "
+
+    const auto row = [](const char *name, std::initializer_list<const char *> texts, uid_t owner, const char *reason) {
+        QTest::newRow(name) << chain(texts) << uint(owner) << QString::fromUtf8(reason);
+    };
+    row("own link in an own folder", {"/ 0 755", "/x 1000 700"}, kMe, "");
+    row("root's link in root's folder", {"/ 0 755", "/x 0 755"}, kMe, "");
+    row("another user's link in an own folder", {"/ 0 755", "/x 1000 700"}, 1001, "");
+    row("own link in a sticky folder", {"/ 0 755", "/x 0 1777"}, kMe, "");
+    row("another user's link in a sticky folder", {"/ 0 755", "/x 0 1777"}, 1001,
+        "others can write in /x (permissions 1777)");
+    row("own link in a group-shared folder", {"/ 0 755", "/x 1000 2775"}, kMe,
+        "others can write in /x (permissions 2775)");
+    row("own link in another user's folder", {"/ 0 755", "/x 1001 755"}, kMe,
+        "/x belongs to another user (user id 1001)");
+    row("own link below a folder anyone may write", {"/ 0 755", "/o 0 777", "/o/x 1000 700"}, kMe,
+        "/o, a folder on its way, lets others rename its entries (permissions 0777)");
+}
+
+void TestPrivateFolder::judgesLinks()
+{
+    QFETCH(QList<platform::FolderStatus>, folders);
+    QFETCH(uint, linkOwner);
+    QFETCH(QString, reason);
+    const platform::LinkOnTheWay link{folders.last().path + QStringLiteral("/link"), uid_t(linkOwner), folders};
+    const QString why = platform::whyLinkNotPrivate(link, kMe);
+    QCOMPARE(why, reason.isEmpty() ? QString()
+                                   : link.path + QStringLiteral(", a link on its way, can be replaced by others: ") + reason);
+}
+
 void TestPrivateFolder::walksTheRealPath_data()
 {
     // The layout under a private base: "mine" (0700) in "above"; see the test.
@@ -105,8 +141,14 @@ void TestPrivateFolder::walksTheRealPath_data()
     QTest::newRow("own folder, group may write") << "group" << "above/mine" << "others can write in it (permissions 0770)";
     QTest::newRow("a link to a shared folder is judged by the folder")
         << "link to shared" << "link" << "others can write in it (permissions 0777)";
-    // Judged where the link leads: the folder that holds the files.
-    QTest::newRow("a link in a shared folder to a private one") << "link in shared" << "above/link" << "";
+    // Whoever may replace the link decides where the path leads.
+    QTest::newRow("a link in a shared folder to a private one")
+        << "link in shared" << "above/link"
+        << "%b/above/link, a link on its way, can be replaced by others: others can write in %b/above (permissions 0777)";
+    QTest::newRow("own link in a sticky folder to a private one") << "link in sticky" << "above/link/mine" << "";
+    QTest::newRow("another user's link in a sticky folder")
+        << "other's link in sticky" << "above/link/mine"
+        << "%b/above/link, a link on its way, can be replaced by others: others can write in %b/above (permissions 1777)";
     QTest::newRow("a folder on the way that anyone may write")
         << "open above" << "above/mine" << "%b/above, a folder on its way, lets others rename its entries (permissions 0777)";
     QTest::newRow("sticky folder on the way") << "sticky above" << "above/mine" << "";
@@ -138,6 +180,15 @@ void TestPrivateFolder::walksTheRealPath()
         QVERIFY(QDir().mkpath(base + QStringLiteral("/elsewhere")));
         QVERIFY(QFile::link(base + QStringLiteral("/elsewhere"), above + QStringLiteral("/link")));
         QVERIFY(setMode(above, 0777));
+    } else if (layout == QStringLiteral("link in sticky") || layout == QStringLiteral("other's link in sticky")) {
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/elsewhere/mine")));
+        QVERIFY(QFile::link(QStringLiteral("../elsewhere"), above + QStringLiteral("/link"))); // relative, as ln -s makes it
+        QVERIFY(setMode(above, 01777));
+        if (layout.startsWith(QStringLiteral("other's"))) {
+            if (geteuid() != 0)
+                QSKIP("only root can make a link of another user's");
+            QCOMPARE(::lchown(QFile::encodeName(above + QStringLiteral("/link")).constData(), kNobody, kNobody), 0);
+        }
     } else if (layout == QStringLiteral("open above")) {
         QVERIFY(setMode(above, 0777));
     } else if (layout == QStringLiteral("sticky above")) {

@@ -56,7 +56,7 @@ platform::Result<std::unique_ptr<BatchFile>> BatchFile::open(const QString &host
     const platform::Result<platform::OpenedFolder> folder = platform::openRealFolder(place.absolutePath());
     if (!folder)
         return cannotRead(folder.error());
-    if (const QString why = platform::whyFolderNotPrivate(folder->chain, geteuid()); !why.isEmpty()) {
+    if (const QString why = platform::whyNotPrivate(folder.value(), geteuid()); !why.isEmpty()) {
         close(folder->fd);
         return notRun(QStringLiteral("its folder %1 is not the user's alone: %2")
                           .arg(platform::visibleText(folder->chain.last().path), why));
