@@ -182,7 +182,10 @@ constexpr int kMaxLinkHops = 40;
 LinkEnd followLinks(const QString &path)
 {
     const uid_t user = ::geteuid();
-    QByteArray current = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // As given, with no ".." taken away before the system sees it.
+    QByteArray current = QFile::encodeName(path);
+    if (!current.startsWith('/'))
+        current = QFile::encodeName(QDir::currentPath()) + '/' + current;
     for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
         struct stat entry {};
         if (::lstat(current.constData(), &entry) != 0)
