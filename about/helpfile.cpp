@@ -54,6 +54,8 @@ QString whyNotWritable(const QString &path)
     case TargetFault::Exists:
     case TargetFault::NotAnOrdinaryFile:
     case TargetFault::ReadOnly:
+    case TargetFault::LinkOfAnotherUser: // not met: an existing name counts as Exists first
+    case TargetFault::LinkToOthersFile:
         break;
     }
     // Something other than a file has the name.

@@ -48,12 +48,13 @@ QByteArray batchFileContent(const QStringList &lines)
     return content;
 }
 
-Status writeBatchFile(const QString &dosName, const QStringList &lines)
+platform::Result<QString> writeBatchFile(const QString &dosName, const QStringList &lines)
 {
+    using Failure = platform::Result<QString>;
     const platform::Result<QString> host = platform::toHostPath(dosName);
     if (!host)
-        return Status::failure(QStringLiteral("The batch file %1 cannot be written. %2")
-                                   .arg(platform::visibleText(dosName), host.error()));
+        return Failure::failure(QStringLiteral("The batch file %1 cannot be written. %2")
+                                    .arg(platform::visibleText(dosName), host.error()));
     platform::WholeFile file(host.value(), platform::WholeFile::Links::Replace);
     Status written = file.open(platform::WholeFile::Permissions::UserOnly);
     if (written)
@@ -61,7 +62,7 @@ Status writeBatchFile(const QString &dosName, const QStringList &lines)
     if (written)
         written = file.commit(platform::WholeFile::Replace::Target);
     if (!written)
-        return Status::failure(QStringLiteral("The batch file %1 cannot be written: %2.")
-                                   .arg(platform::visibleText(dosName), written.error()));
-    return platform::success();
+        return Failure::failure(QStringLiteral("The batch file %1 cannot be written: %2.")
+                                    .arg(platform::visibleText(dosName), written.error()));
+    return host;
 }

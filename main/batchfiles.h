@@ -42,5 +42,7 @@ QByteArray batchFileContent(const QStringList &lines);
 // Writes the batch file (a DOS name) afresh, whole or not at all, for the
 // user alone: whatever is in its place, a link too, is replaced and never
 // written through, so nobody else who can write in the folder decides what
-// runs. Fails with a message naming the file and the reason.
-platform::Status writeBatchFile(const QString &dosName, const QStringList &lines);
+// runs. The DOS name is resolved once; the host path written is returned,
+// for the run to name that very file and no twin that differs in case only.
+// Fails with a message naming the file and the reason.
+platform::Result<QString> writeBatchFile(const QString &dosName, const QStringList &lines);

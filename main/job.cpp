@@ -130,13 +130,18 @@ void Job::encodeStage()
 
 Status Job::launchBatch(const QString &batchName, const QStringList &lines, const QString &shownLine)
 {
-    if (Status written = writeBatchFile(batchName, lines); !written)
-        return written;
+    const platform::Result<QString> written = writeBatchFile(batchName, lines);
+    if (!written)
+        return Status::failure(written.error());
     m_batchFile = batchName;
     if (!shownLine.isEmpty())
         emit commandLineShown(shownLine);
-    // The drive is the first two characters of the setting ("e: [Disc B]").
-    if (Status launched = m_console.start(batchName, m_config.cdDrive.toString().left(2)); !launched) {
+    // The file written, by its host path: no name that appears beside it
+    // meanwhile can be the one run. The drive is the first two characters
+    // of the setting ("e: [Disc B]").
+    platform::ConsoleTask task = platform::ConsoleTask::batchFile(written.value(), batchName);
+    task.cdDrive = m_config.cdDrive.toString().left(2);
+    if (Status launched = m_console.start(task); !launched) {
         deleteBatch();
         return launched;
     }

@@ -9,10 +9,8 @@ RunAndWait::RunAndWait(QObject *parent)
 
 RunAndWait::~RunAndWait() = default;
 
-platform::Status RunAndWait::start(const QString &batchFile, const QString &cdDrive)
+platform::Status RunAndWait::start(const platform::ConsoleTask &task)
 {
-    platform::ConsoleTask task = platform::ConsoleTask::batchFile(batchFile);
-    task.cdDrive = cdDrive;
     platform::Result<std::unique_ptr<platform::ConsoleRun>> run = platform::runInConsole(task, QString());
     if (!run)
         return platform::Status::failure(run.error());

@@ -21,12 +21,12 @@ public:
     explicit RunAndWait(QObject *parent = nullptr);
     ~RunAndWait() override;
 
-    // Launches the batch file (a DOS name) with the current folder as the
-    // console's folder and returns at once; fails, with a message naming the
-    // terminal or the program, when the console cannot be launched. The
-    // programs of the batch read the CD-ROM drive `cdDrive` ("e:") where
-    // their command line names none; empty: the first CD-ROM drive.
-    platform::Status start(const QString &batchFile, const QString &cdDrive = {});
+    // Launches the batch file of the task (a DOS name, or the host path that
+    // a DOS name was resolved to, which is then run whatever names appear
+    // beside it) with the current folder as the console's folder and returns
+    // at once; fails, with a message naming the terminal or the program,
+    // when the console cannot be launched.
+    platform::Status start(const platform::ConsoleTask &task);
     bool isRunning() const { return m_run != nullptr; }
     // How each line of the batch file of the last run ended, by line number
     // (from 1); a line that never ran has no entry.

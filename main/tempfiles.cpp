@@ -4,6 +4,7 @@
 #include "platform/dospath.h"
 #include "platform/hostfolder.h"
 #include "platform/lookup.h"
+#include "platform/privatefolder.h"
 #include "platform/systemerror.h"
 #include "platform/visibletext.h"
 
@@ -77,6 +78,14 @@ Status checkTempFolder(const QString &folder)
     if (access(QFile::encodeName(host.value()).constData(), W_OK | X_OK) != 0)
         return Status::failure(platform::withHostFolder(
             QStringLiteral("The temporary folder %1 cannot be written: %2.").arg(shown, platform::systemError(errno)),
+            dosFolder));
+    // Others who could add or swap entries there could choose what the
+    // batch files run or what the WAV files become.
+    if (const QString why = platform::whyNotPrivate(host.value()); !why.isEmpty())
+        return Status::failure(platform::withHostFolder(
+            QStringLiteral("The temporary folder %1 cannot be used: %2. A job keeps its files only in a folder that "
+                           "nobody else can change; choose another Temp Dir. in Setup.")
+                .arg(shown, why),
             dosFolder));
     return platform::success();
 }

@@ -29,8 +29,9 @@ platform::Status sweepTempWavs(const QString &folder);
 // say) is left alone: its files are that job's.
 platform::Status sweepTempFolder();
 
-// Whether a job can keep its files in the folder: it exists and this user
-// may write in it. Fails with a message naming the folder and the fault.
+// Whether a job can keep its files in the folder: it exists, this user may
+// write in it and nobody else can change its entries (platform/
+// privatefolder.h). Fails with a message naming the folder and the fault.
 platform::Status checkTempFolder(const QString &folder);
 
 // Takes the folder for one job: it must be named in full (a drive letter

@@ -139,7 +139,7 @@ QStringList terminalSetting()
 QString consoleTitle(const ConsoleTask &task)
 {
     QString title;
-    for (const char32_t c : codePoints(task.text)) {
+    for (const char32_t c : codePoints(task.title.isEmpty() ? task.text : task.title)) {
         if (showsOnOneLine(c))
             title += QStringView(QChar::fromUcs4(c));
     }

@@ -44,13 +44,14 @@ struct ConsoleTask
     };
     Kind kind = BatchFile;
     QString text;
+    QString title; // the window's title when not text: a DOS name for a host path
     // The CD-ROM drive ("e:") that the programs of the run read when their
     // command line names none: passed to the processor, which hands it on
     // in kCdDriveVariable. Empty: they read the first CD-ROM drive.
     QString cdDrive;
 
-    static ConsoleTask batchFile(const QString &path) { return {BatchFile, path, {}}; }
-    static ConsoleTask commandLine(const QString &line) { return {CommandLine, line, {}}; }
+    static ConsoleTask batchFile(const QString &path, const QString &title = {}) { return {BatchFile, path, title, {}}; }
+    static ConsoleTask commandLine(const QString &line) { return {CommandLine, line, {}, {}}; }
 };
 
 // One launched console run, polled for its end.

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -48,14 +51,33 @@ void renewToolLinks(const QString &driveC)
     }
 }
 
+// Takes away the group's and others' write permission, which a umask such
+// as 002 leaves: whoever could change the drive table, the tools' folders or
+// the temporary folder would choose what a job runs.
+void keepFromOthers(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)))
+        ::chmod(path.constData(), st.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH));
+}
+
 Status createHome(const QString &home)
 {
     const QString dosdevices = home + QStringLiteral("/dosdevices");
     const QString driveC = home + QStringLiteral("/drive_c");
+    const bool homeIsNew = !QFileInfo::exists(home);
     if (!QDir().mkpath(dosdevices) || !QDir().mkpath(driveC + QStringLiteral("/windows/temp")))
         return Status::failure(QStringLiteral("Cannot create the platform home %1.").arg(visibleText(home)));
     for (const ToolPlace &tool : kTools)
         QDir().mkpath(driveC + u'/' + QLatin1String(tool.folder));
+    QStringList made = {dosdevices, driveC, driveC + QStringLiteral("/windows"), driveC + QStringLiteral("/windows/temp")};
+    for (const ToolPlace &tool : kTools)
+        made.append(driveC + u'/' + QLatin1String(tool.folder));
+    if (homeIsNew)
+        made.append(home); // a folder the user chose stays as it is
+    for (const QString &folder : std::as_const(made))
+        keepFromOthers(folder);
 
     // Relative, as Wine does, so the home can be moved as a whole.
     if (Status s = makeLink(QStringLiteral("../drive_c"), dosdevices + QStringLiteral("/c:")); !s)

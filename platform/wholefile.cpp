@@ -1,5 +1,6 @@
 #include "platform/wholefile.h"
 
+#include "platform/privatefolder.h"
 #include "platform/stopsignals.h"
 #include "platform/systemerror.h"
 #include "platform/writebehind.h"
@@ -166,6 +167,56 @@ void sweepAbandoned(const QString &filePath)
     ::closedir(entries);
 }
 
+// Where writing through a link leads, and whether it may.
+struct LinkEnd
+{
+    QString file; // the path itself where it is no link, or not followed
+    TargetFault fault = TargetFault::None;
+};
+
+// The system's own bound on links followed in one look-up.
+constexpr int kMaxLinkHops = 40;
+
+// Follows the links at the path one at a time, judging each: its maker
+// and its folder, then the file it ends at.
+LinkEnd followLinks(const QString &path)
+{
+    const uid_t user = ::geteuid();
+    // As given, with no ".." taken away before the system sees it.
+    QByteArray current = QFile::encodeName(path);
+    if (!current.startsWith('/'))
+        current = QFile::encodeName(QDir::currentPath()) + '/' + current;
+    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+        struct stat entry {};
+        if (::lstat(current.constData(), &entry) != 0)
+            return {path}; // dangling: the link itself is replaced
+        if (!S_ISLNK(entry.st_mode)) {
+            if (hops == 0)
+                return {path};
+            if (entry.st_uid != user)
+                return {path, TargetFault::LinkToOthersFile};
+            const QString behind = QFileInfo(QFile::decodeName(current)).canonicalFilePath();
+            return {behind.isEmpty() ? path : behind};
+        }
+        // The link's own folder, with no ".." taken away: the system
+        // resolves a relative target from there as it stands.
+        const qsizetype slash = current.lastIndexOf('/');
+        const QByteArray folder = slash > 0 ? current.left(slash) : QByteArray("/");
+        struct stat folderStatus {};
+        if (entry.st_uid != user && entry.st_uid != 0
+            && (::stat(folder.constData(), &folderStatus) != 0
+                || othersCanWriteIn(folderStatus.st_uid, folderStatus.st_mode, user)))
+            return {path, TargetFault::LinkOfAnotherUser};
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.constData(), target.data(), std::size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return {path};
+        target.truncate(length);
+        current = target.startsWith('/') ? target : (slash > 0 ? folder : QByteArray()) + '/' + target;
+    }
+    return {path}; // a loop: the write fails as the system sees it
+}
+
 bool isUnsupported(int error)
 {
     // EISDIR: a kernel that predates O_TMPFILE sees only its O_DIRECTORY part.
@@ -196,8 +247,13 @@ int openNameless(const QByteArray &folder)
 } // namespace
 
 WholeFile::WholeFile(const QString &targetPath, Links links)
-    : m_targetPath(targetPath), m_filePath(links == Links::WriteThrough ? fileBehindLink(targetPath) : targetPath)
+    : m_targetPath(targetPath), m_filePath(targetPath)
 {
+    if (links == Links::WriteThrough) {
+        const LinkEnd end = followLinks(targetPath);
+        m_filePath = end.file;
+        m_linkFault = end.fault;
+    }
 }
 
 WholeFile::~WholeFile()
@@ -227,6 +283,8 @@ TargetFault WholeFile::checkTarget(const QString &targetPath, Replace replace)
         return TargetFault::None;
     if (replace == Replace::Never)
         return TargetFault::Exists;
+    if (const TargetFault refused = linkFault(targetPath); refused != TargetFault::None)
+        return refused;
     // Renaming over a device or a pipe would replace it in its folder.
     if (reached && !S_ISREG(st.st_mode))
         return TargetFault::NotAnOrdinaryFile;
@@ -247,6 +305,12 @@ Status WholeFile::fail(int error)
 Status WholeFile::open(Permissions permissions, Unfinished unfinished, Syncing syncing)
 {
     discard();
+    if (m_linkFault != TargetFault::None) {
+        m_error = EPERM;
+        return Status::failure(m_linkFault == TargetFault::LinkOfAnotherUser
+                                   ? QStringLiteral("it is a link that another user made, which is never followed")
+                                   : QStringLiteral("it is a link to a file of another user, which is never written through"));
+    }
     m_syncing = syncing;
     sweepAbandoned(m_filePath);
     const QByteArray folder = QFile::encodeName(QFileInfo(m_filePath).absolutePath());
@@ -502,18 +566,12 @@ bool WholeFile::abandonOpenFiles() noexcept
 
 QString fileBehindLink(const QString &path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat entry {};
-    if (::lstat(encoded.constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
-        return path;
-    // open() follows the link only where the system allows it (not a link of
-    // another user in a sticky folder such as /tmp).
-    const int fd = ::open(encoded.constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return path;
-    ::close(fd);
-    const QString behind = QFileInfo(path).canonicalFilePath();
-    return behind.isEmpty() ? path : behind;
+    return followLinks(path).file;
+}
+
+TargetFault linkFault(const QString &path)
+{
+    return followLinks(path).fault;
 }
 
 } // namespace platform

@@ -22,6 +22,8 @@ enum class TargetFault {
     Exists,            // the file exists and may not be replaced
     NotAnOrdinaryFile, // the path names a device, a pipe or a socket: never replaced
     ReadOnly,          // the file may be replaced, but is read-only: never replaced
+    LinkOfAnotherUser, // a link that another user made where others can write: never followed
+    LinkToOthersFile,  // a link to a file of another user: never written through
 };
 
 // A file that is written whole or not at all. The content goes into a file
@@ -50,11 +52,14 @@ enum class TargetFault {
 // Links: a target that is a link to an existing file is written through the
 // link: the file it points at is replaced and the link stays a link, as with
 // any editor's save. This holds for the user's files (settings files, rips,
-// MP3 files, disc images). A dangling link is replaced by the file. A link
-// is followed only where the system would follow it on open(), so a link
-// that another user planted in a shared sticky folder does not lead the
-// write elsewhere. A file that is made afresh each time (a batch file to be
-// run) replaces any link in its place instead.
+// MP3 files, disc images). A dangling link is replaced by the file. Whatever
+// the kernel's own link protection, a link that another user made in a
+// folder others can write (a shared folder, sticky or not) is never
+// followed, and a link that leads to a file of another user is never
+// written through: nothing is written, and checkTarget() says which. Each
+// link on the way to the file counts. Ordinary files of the user's own in a
+// shared folder are replaced as ever. A file that is made afresh each time
+// (a batch file to be run) replaces any link in its place instead.
 //
 // Failures carry the system's reason ("No space left on device") for the
 // caller to put into a message that names the file as the user knows it;
@@ -106,10 +111,12 @@ public:
     // holds for root too), or that this process may not write. Through a
     // link, the file behind it counts. Other checks the system must answer
     // (the folder's permissions, a read-only disk) are left to open().
+    // A link refused by the rule above counts before the file behind it.
     static TargetFault checkTarget(const QString &targetPath, Replace replace);
 
     // Removes what writers of the same target that died left behind, then
-    // starts the unfinished file.
+    // starts the unfinished file. Fails with EPERM, writing nothing, for a
+    // link that the rule above refuses.
     Status open(Permissions permissions, Unfinished unfinished = Unfinished::NamelessWherePossible,
                 Syncing syncing = Syncing::BeforeNaming);
     // Buffered; a failure discards the file.
@@ -151,6 +158,7 @@ private:
 
     QString m_targetPath;
     QString m_filePath;
+    TargetFault m_linkFault = TargetFault::None; // with Links::WriteThrough
     QByteArray m_hiddenName; // encoded, for the signal handler
     int m_fd = -1;
     QByteArray m_buffer;
@@ -162,8 +170,11 @@ private:
 };
 
 // The file that writing a whole file to the path replaces: for a link to an
-// existing file that the system lets us follow, the file it points at; else
-// the path itself (also for a dangling link).
+// existing file, the file it points at; else the path itself (also for a
+// dangling link, and for a link that linkFault() refuses).
 QString fileBehindLink(const QString &path);
+// Why the link at the path must not be written through (LinkOfAnotherUser,
+// LinkToOthersFile); None for a link that may be, and for no link.
+TargetFault linkFault(const QString &path);
 
 } // namespace platform

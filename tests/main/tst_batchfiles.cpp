@@ -178,25 +178,30 @@ void TestBatchFiles::content()
 void TestBatchFiles::writesAfresh_data()
 {
     // What lies at c:\windows\temp\cddaset.bat before the write.
-    QTest::addColumn<QString>("before"); // "", "file", "link", "dangling link"
+    QTest::addColumn<QString>("before"); // "", "file", "link", "dangling link"; "FILE": as CDDASET.BAT
     QTest::addColumn<QString>("dosName");
-    QTest::newRow("new file") << "" << "c:\\windows\\temp\\cddaset.bat";
-    QTest::newRow("old batch file replaced") << "file" << "c:\\windows\\temp\\cddaset.bat";
-    QTest::newRow("old batch file found whatever its case") << "file" << "C:\\WINDOWS\\TEMP\\CDDASET.BAT";
-    QTest::newRow("link replaced, its file kept") << "link" << "c:\\windows\\temp\\cddaset.bat";
-    QTest::newRow("dangling link replaced") << "dangling link" << "c:\\windows\\temp\\cddaset.bat";
+    QTest::addColumn<QString>("written"); // the name in the folder afterwards, whose host path is returned
+    const QString lower = QStringLiteral("cddaset.bat");
+    QTest::newRow("new file") << "" << "c:\\windows\\temp\\cddaset.bat" << lower;
+    QTest::newRow("old batch file replaced") << "file" << "c:\\windows\\temp\\cddaset.bat" << lower;
+    QTest::newRow("old batch file found whatever its case") << "file" << "C:\\WINDOWS\\TEMP\\CDDASET.BAT" << lower;
+    QTest::newRow("a name in another case is the one written")
+        << "FILE" << "c:\\windows\\temp\\cddaset.bat" << "CDDASET.BAT";
+    QTest::newRow("link replaced, its file kept") << "link" << "c:\\windows\\temp\\cddaset.bat" << lower;
+    QTest::newRow("dangling link replaced") << "dangling link" << "c:\\windows\\temp\\cddaset.bat" << lower;
 }
 
 void TestBatchFiles::writesAfresh()
 {
     QFETCH(QString, before);
     QFETCH(QString, dosName);
+    QFETCH(QString, written);
     TestHome home;
     QVERIFY(home.isValid());
     const QString folder = home.driveC() + QStringLiteral("/windows/temp");
-    const QString path = folder + QStringLiteral("/cddaset.bat");
+    const QString path = folder + u'/' + written;
     const QString elsewhere = home.writeFile(QStringLiteral("elsewhere/run.bat"), "keep me\r\n");
-    if (before == QStringLiteral("file")) {
+    if (before.compare(QStringLiteral("file"), Qt::CaseInsensitive) == 0) {
         QVERIFY(writeFile(path, "old line\r\n"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                                 | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
@@ -207,9 +212,12 @@ void TestBatchFiles::writesAfresh()
     }
 
     const Umask permissive(0); // a new file would be 0666
-    const platform::Status written = writeBatchFile(dosName, {"cdda /T 1", "cdda /T 2"});
-    QVERIFY2(written, qPrintable(written.error()));
-    QCOMPARE(entries(folder), QStringList{QStringLiteral("cddaset.bat")});
+    const platform::Result<QString> host = writeBatchFile(dosName, {"cdda /T 1", "cdda /T 2"});
+    QVERIFY2(host, qPrintable(host.error()));
+    // The job runs the file by this path: a twin whose name differs in case
+    // only, made afterwards, is not it.
+    QCOMPARE(host.value(), path);
+    QCOMPARE(entries(folder), QStringList{written});
     QCOMPARE(modeOf(path), 0600); // an ordinary file, no longer a link
     QCOMPARE(readFile(path), QByteArray("cdda /T 1\r\ncdda /T 2\r\n"));
     QCOMPARE(readFile(elsewhere), QByteArray("keep me\r\n"));
@@ -242,7 +250,7 @@ void TestBatchFiles::writeFailures()
     const QStringList before = entries(folder);
     const QStringList driveBefore = entries(home.driveC());
 
-    platform::Status written = platform::success();
+    platform::Result<QString> written = QString();
     const auto write = [&] { written = writeBatchFile(dosName, {"cdda /T 1"}); };
     if (fault == QStringLiteral("read-only folder")) {
         const writefaults::UnwritableFolder locked(folder);

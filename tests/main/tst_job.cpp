@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,7 @@ struct JobWatch
 enum class Fault {
     TempFolderMissing,
     TempFolderReadOnly,
+    TempFolderShared, // others may write in it: a sticky 1777 folder
     BatchNameIsFolder,
     L3encFolderMissing,
     L3encFolderMissingOnOtherDrive,
@@ -504,6 +506,8 @@ bool TestJob::breakJob(Fault fault)
     case Fault::TempFolderReadOnly:
         m_readOnlyFolder = temp;
         return QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner);
+    case Fault::TempFolderShared:
+        return ::chmod(QFile::encodeName(temp).constData(), 01777) == 0;
     case Fault::BatchNameIsFolder:
         return QDir().mkpath(temp + u'/' + kRipBatchName) && QDir().mkpath(temp + u'/' + kEncodeBatchName);
     case Fault::L3encFolderMissing:
@@ -555,6 +559,8 @@ void TestJob::faultEndsTheJob_data()
         };
         row("temporary folder missing", TempFolderMissing, kTempFolder);
         row("temporary folder not writable", TempFolderReadOnly, kTempFolder);
+        row("temporary folder others can write", TempFolderShared,
+            kTempFolder + QStringLiteral(" cannot be used: others can write in it (permissions 1777)"));
         row("batch file name taken by a folder", BatchNameIsFolder, rip ? kRipBatchName : kEncodeBatchName);
         row("terminal not found", TerminalMissing, QStringLiteral("no-such-terminal-program"));
         row("terminal ends before the processor starts", TerminalEndsAtOnce, QStringLiteral("false"));
@@ -593,8 +599,8 @@ void TestJob::faultEndsTheJob()
     QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
 
     QVERIFY2(watch.endMessage().contains(named), qPrintable(watch.endMessage()));
-    // A folder that is there, but not writable, is named on Linux too.
-    if (fault == Fault::TempFolderReadOnly)
+    // A folder that is there, but not writable or not private, is named on Linux too.
+    if (fault == Fault::TempFolderReadOnly || fault == Fault::TempFolderShared)
         QVERIFY2(watch.endMessage().endsWith(QStringLiteral("\n(that is %1)").arg(platform::pathForUser(temp, QDir::homePath()))),
                  qPrintable(watch.endMessage()));
     QCOMPARE(job.stage(), Job::Stage::Done);

@@ -2,6 +2,8 @@
 #include "common/settingsfiles.h"
 #include "common/tempsettings.h"
 #include "main/tempfiles.h"
+#include "platform/home.h"
+#include "tests/support/scopedvariable.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 
@@ -39,6 +41,9 @@ private Q_SLOTS:
     void sweepOfAbsentOrEmptyFolder();
     void sweepReportsWhatItCannotDelete();
     void folderHeldByAnotherProgram();
+    void tempFolderMustBePrivate_data();
+    void tempFolderMustBePrivate();
+    void newHomeHasPrivateTempFolder();
 
 private:
     void writeTempSettings(const QByteArray &content);
@@ -228,6 +233,86 @@ void TestTempFiles::folderHeldByAnotherProgram()
     QVERIFY(!QFileInfo::exists(wav));
     const platform::Result<platform::FolderLock> free = takeTempFolder(QStringLiteral("c:\\windows\\temp"));
     QVERIFY2(free && free->state() == platform::FolderLock::State::Held, qPrintable(free.error()));
+}
+
+void TestTempFiles::tempFolderMustBePrivate_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("folder"); // DOS; %z: z:\ and the home's host path in DOS form
+    QTest::addColumn<QString>("reason"); // after "cannot be used: "; %s: the host folder of c:\shared; empty: usable
+    QTest::newRow("own folder") << "" << "c:\\windows\\temp" << "";
+    QTest::newRow("folder anyone may write") << "temp 0777" << "c:\\windows\\temp"
+                                             << "others can write in it (permissions 0777)";
+    QTest::newRow("group-shared folder") << "temp 2775" << "c:\\windows\\temp"
+                                         << "others can write in it (permissions 2775)";
+    QTest::newRow("sticky folder reached through z:") << "temp 1777" << "%z\\drive_c\\windows\\temp"
+                                                      << "others can write in it (permissions 1777)";
+    QTest::newRow("another user's folder") << "owner" << "c:\\windows\\temp"
+                                           << "it belongs to another user (user id 65534)";
+    QTest::newRow("a link to a shared folder") << "link" << "c:\\link" << "others can write in it (permissions 0777)";
+    QTest::newRow("a folder on its way that anyone may write")
+        << "shared above" << "c:\\shared\\mine" << "%s, a folder on its way, lets others rename its entries (permissions 0777)";
+    QTest::newRow("own folder in a sticky folder") << "sticky above" << "c:\\shared\\mine" << "";
+}
+
+void TestTempFiles::tempFolderMustBePrivate()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    const QString shared = m_home->driveC() + QStringLiteral("/shared");
+    const auto setMode = [](const QString &of, mode_t mode) { return ::chmod(QFile::encodeName(of).constData(), mode) == 0; };
+    QVERIFY(QDir().mkpath(shared + QStringLiteral("/mine")));
+    if (layout.startsWith(QStringLiteral("temp ")))
+        QVERIFY(setMode(tempFolder(), layout.mid(5).toUInt(nullptr, 8)));
+    else if (layout == QStringLiteral("shared above"))
+        QVERIFY(setMode(shared, 0777));
+    else if (layout == QStringLiteral("sticky above"))
+        QVERIFY(setMode(shared, 01777));
+    else if (layout == QStringLiteral("link")) {
+        QVERIFY(setMode(shared, 0777));
+        QVERIFY(QFile::link(shared, m_home->driveC() + QStringLiteral("/link")));
+    } else if (layout == QStringLiteral("owner")) {
+        if (geteuid() != 0)
+            QSKIP("Only root can give a folder to another user.");
+        QCOMPARE(::chown(QFile::encodeName(tempFolder()).constData(), 65534, 65534), 0);
+    }
+    folder.replace(QStringLiteral("%z"), QStringLiteral("z:") + QString(m_home->path()).replace(u'/', u'\\'));
+
+    const platform::Status checked = checkTempFolder(folder);
+    if (reason.isEmpty()) {
+        QVERIFY2(checked, qPrintable(checked.error()));
+        return;
+    }
+    QVERIFY(!checked);
+    reason.replace(QStringLiteral("%s"), QFileInfo(shared).canonicalFilePath());
+    const QStringList lines = checked.error().split(u'\n');
+    QCOMPARE(lines.first(), QStringLiteral("The temporary folder %1 cannot be used: %2. A job keeps its files only in a "
+                                           "folder that nobody else can change; choose another Temp Dir. in Setup.")
+                                .arg(folder, reason));
+    // The Linux folder under it, as for the other faults of the folder.
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().startsWith(QStringLiteral("(that is ")), qPrintable(lines.last()));
+}
+
+void TestTempFiles::newHomeHasPrivateTempFolder()
+{
+    // Made under a umask that lets the group write, as some desktops set it.
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString home = base.filePath(QStringLiteral("new-home"));
+    const ScopedVariable homeVariable("RIPSTATION_HOME", QFile::encodeName(home));
+    const mode_t previous = ::umask(002);
+    const bool made = platform::ensureHome().ok();
+    ::umask(previous);
+    QVERIFY(made);
+    for (const char *folder : {"", "/dosdevices", "/drive_c", "/drive_c/windows", "/drive_c/windows/temp", "/drive_c/cdda"}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(home + QLatin1String(folder)).constData(), &st), 0);
+        QVERIFY2((st.st_mode & (S_IWGRP | S_IWOTH)) == 0, folder);
+    }
+    const platform::Status checked = checkTempFolder(QStringLiteral("c:\\windows\\temp"));
+    QVERIFY2(checked, qPrintable(checked.error()));
 }
 
 QTEST_GUILESS_MAIN(TestTempFiles)

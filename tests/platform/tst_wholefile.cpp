@@ -190,6 +190,8 @@ private slots:
     void replacesLinks();
     void checkTarget_data();
     void checkTarget();
+    void linksOfOthers_data();
+    void linksOfOthers();
     void writeFaults_data();
     void writeFaults();
     void stopSignalDropsUnfinishedFiles();
@@ -425,6 +427,97 @@ void TestWholeFile::checkTarget()
     else if (!writefaults::runHeldByModes(check, &why))
         QSKIP(qPrintable(why));
     QCOMPARE(found, fault);
+}
+
+void TestWholeFile::linksOfOthers_data()
+{
+    // base/mine/notes.txt is the file a link leads to; the link is
+    // base/shared/track2.mp3, or base/mine/hop, a link of the user's own to
+    // that one ("chain"); "file": no link, an ordinary file of the user's own
+    // at base/shared/track2.mp3.
+    QTest::addColumn<QString>("via");         // "link", "chain", "file"
+    QTest::addColumn<bool>("othersLink");     // the link at base/shared belongs to another user
+    QTest::addColumn<int>("folderMode");      // of base/shared
+    QTest::addColumn<bool>("othersFile");     // notes.txt belongs to another user
+    QTest::addColumn<TargetFault>("fault");
+
+    const TargetFault none = TargetFault::None;
+    const TargetFault othersLink = TargetFault::LinkOfAnotherUser;
+    QTest::newRow("own link in a shared folder, to an own file") << "link" << false << 0777 << false << none;
+    QTest::newRow("another user's link in a folder anyone may write") << "link" << true << 0777 << false << othersLink;
+    QTest::newRow("another user's link in a sticky folder") << "link" << true << 01777 << false << othersLink;
+    QTest::newRow("another user's link in a group-shared folder") << "link" << true << 02775 << false << othersLink;
+    QTest::newRow("another user's link in a private folder") << "link" << true << 0700 << false << none;
+    QTest::newRow("own link to another user's file") << "link" << false << 0700 << true << TargetFault::LinkToOthersFile;
+    QTest::newRow("own link on to another user's link") << "chain" << true << 0777 << false << othersLink;
+    QTest::newRow("own file in a shared folder") << "file" << false << 0777 << false << none;
+}
+
+void TestWholeFile::linksOfOthers()
+{
+    QFETCH(QString, via);
+    QFETCH(bool, othersLink);
+    QFETCH(int, folderMode);
+    QFETCH(bool, othersFile);
+    QFETCH(TargetFault, fault);
+    constexpr uid_t kNobody = 65534;
+    if ((othersLink || othersFile) && geteuid() != 0)
+        QSKIP("only root can give a link or a file to another user");
+    // The kernel's own protection covers a sticky folder anyone may write,
+    // and only where it is on; the rule here holds either way.
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_symlinks"));
+    if ((folderMode & 01000) && setting.open(QIODevice::ReadOnly))
+        qInfo("fs.protected_symlinks is %s here: the rule held %s", setting.readAll().trimmed().constData(),
+              "without the kernel's protection if 0, beside it if 1");
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("mine")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    const QString notes = dir.filePath(QStringLiteral("mine/notes.txt"));
+    const QString shared = dir.filePath(QStringLiteral("shared/track2.mp3"));
+    QVERIFY(writeFile(notes, "my notes"));
+    if (othersFile)
+        QCOMPARE(::chown(QFile::encodeName(notes).constData(), kNobody, kNobody), 0);
+    if (via == QStringLiteral("file")) {
+        QVERIFY(writeFile(shared, "old"));
+    } else {
+        QVERIFY(QFile::link(notes, shared));
+        if (othersLink)
+            QCOMPARE(::lchown(QFile::encodeName(shared).constData(), kNobody, kNobody), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("shared"))).constData(), mode_t(folderMode)), 0);
+    QString target = shared;
+    if (via == QStringLiteral("chain")) {
+        target = dir.filePath(QStringLiteral("mine/hop"));
+        QVERIFY(QFile::link(shared, target));
+    }
+    const QStringList sharedBefore = entries(dir.filePath(QStringLiteral("shared")));
+
+    QCOMPARE(WholeFile::checkTarget(target, WholeFile::Replace::Target), fault);
+    WholeFile file(target);
+    platform::Status status = file.open(WholeFile::Permissions::OfNewFile);
+    if (fault != TargetFault::None) {
+        QVERIFY(!status);
+        QCOMPARE(file.error(), EPERM);
+        QCOMPARE(readFile(notes), QByteArray("my notes"));
+        QCOMPARE(entries(dir.filePath(QStringLiteral("mine"))),
+                 via == QStringLiteral("chain") ? (QStringList{QStringLiteral("hop"), QStringLiteral("notes.txt")})
+                                                : QStringList{QStringLiteral("notes.txt")});
+        QCOMPARE(entries(dir.filePath(QStringLiteral("shared"))), sharedBefore);
+        return;
+    }
+    if (status)
+        status = file.write("new");
+    if (status)
+        status = file.commit(WholeFile::Replace::Target);
+    QVERIFY2(status, qPrintable(status.error()));
+    if (via == QStringLiteral("file")) {
+        QCOMPARE(readFile(shared), QByteArray("new"));
+        QCOMPARE(readFile(notes), QByteArray("my notes"));
+    } else {
+        QCOMPARE(readFile(notes), QByteArray("new")); // written through
+        QVERIFY(QFileInfo(shared).isSymLink());
+    }
 }
 
 void TestWholeFile::writeFaults_data()

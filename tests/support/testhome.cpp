@@ -7,15 +7,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 TestHome::TestHome()
     : m_previousHome(qgetenv("RIPSTATION_HOME"))
 {
+    // The folders that tests make in the home are for the user alone, as the
+    // home's own are, also where the user's umask is 002: a job and the
+    // command processor refuse folders that others can write.
+    m_previousUmask = ::umask(0);
+    ::umask(m_previousUmask | 022);
     qputenv("RIPSTATION_HOME", QFile::encodeName(m_dir.path()));
     m_valid = m_dir.isValid() && platform::ensureHome().ok();
 }
 
 TestHome::~TestHome()
 {
+    ::umask(m_previousUmask);
     if (m_previousHome.isEmpty())
         qunsetenv("RIPSTATION_HOME");
     else

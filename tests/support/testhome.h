@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 // A platform home of its own for one test: a fresh temporary folder named by
 // $RIPSTATION_HOME, created as on first use (c: -> drive_c, z: -> /). The
 // working directory is left as it was.
@@ -36,5 +38,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_previousHome;
+    mode_t m_previousUmask = 022;
     bool m_valid = false;
 };

@@ -62,6 +62,11 @@ platform::Status OutputFile::targetFault(platform::TargetFault fault) const
         return failure(QStringLiteral("%1 is not an ordinary file; cdda replaces only files").arg(m_shownName));
     case TargetFault::ReadOnly:
         return failure(QStringLiteral("%1 is read-only; cdda does not replace it").arg(m_shownName));
+    case TargetFault::LinkOfAnotherUser:
+        return failure(QStringLiteral("%1 is a link another user made; cdda does not write through it").arg(m_shownName));
+    case TargetFault::LinkToOthersFile:
+        return failure(QStringLiteral("%1 is a link to another user's file; cdda does not write through it")
+                           .arg(m_shownName));
     }
     return platform::success();
 }
@@ -71,7 +76,8 @@ platform::Status OutputFile::open()
     if (platform::Status checked = targetFault(platform::WholeFile::checkTarget(m_hostPath, m_replace)); !checked)
         return checked;
     // Synced while it is written, so that the rip does not end waiting for the disk.
-    if (platform::Status created = m_file.open(platform::WholeFile::Permissions::OfNewFile,
+    // For the user alone: the audio may come from a file nobody else may read.
+    if (platform::Status created = m_file.open(platform::WholeFile::Permissions::UserOnly,
                                                platform::WholeFile::Unfinished::NamelessWherePossible,
                                                platform::WholeFile::Syncing::WhileWriting);
         !created)

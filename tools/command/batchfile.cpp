@@ -1,10 +1,15 @@
 #include "tools/command/batchfile.h"
 
-#include "platform/ordinaryfile.h"
+#include "platform/privatefolder.h"
 #include "platform/systemerror.h"
+#include "platform/visibletext.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,15 +43,47 @@ QString unsafeBatchReason(uid_t owner, mode_t mode, uid_t user)
 platform::Result<std::unique_ptr<BatchFile>> BatchFile::open(const QString &hostPath, const QString &shownName)
 {
     using Failure = platform::Result<std::unique_ptr<BatchFile>>;
-    platform::OrdinaryFile file = platform::openOrdinaryFile(hostPath);
-    if (!file && file.fault() != platform::OrdinaryFile::Fault::NotOrdinary)
-        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.").arg(shownName, file.reason()));
+    const auto cannotRead = [&](const QString &reason) {
+        return Failure::failure(QStringLiteral("The batch file %1 cannot be read: %2.").arg(shownName, reason));
+    };
+    const auto notRun = [&](const QString &reason) {
+        return Failure::failure(QStringLiteral("The batch file %1 was not run: %2.").arg(shownName, reason));
+    };
+    // The folder is judged as it was opened, and the file is opened inside
+    // that very folder: nobody else may swap or add entries there, so the
+    // file checked below is the one whose lines run.
+    const QFileInfo place(hostPath);
+    const platform::Result<platform::OpenedFolder> folder = platform::openRealFolder(place.absolutePath());
+    if (!folder)
+        return cannotRead(folder.error());
+    if (const QString why = platform::whyNotPrivate(folder.value(), geteuid()); !why.isEmpty()) {
+        close(folder->fd);
+        return notRun(QStringLiteral("its folder %1 is not the user's alone: %2")
+                          .arg(platform::visibleText(folder->chain.last().path), why));
+    }
+    // Never through a link, whoever made it: the file behind one may be the
+    // user's own but hold anybody's text. O_NONBLOCK: a pipe would wait.
+    const int fd = openat(folder->fd, QFile::encodeName(place.fileName()).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int error = errno;
+    close(folder->fd);
+    if (fd < 0 && error == ELOOP)
+        return notRun(QStringLiteral("it is a link; batch files are never run through a link"));
+    if (fd < 0)
+        return cannotRead(platform::systemError(error));
     // Checked on what was opened, not on the name. What is no ordinary file
     // is refused here too, by the rule that also asks for owner and mode.
-    const struct stat &info = file.status();
-    if (const QString reason = unsafeBatchReason(info.st_uid, info.st_mode, geteuid()); !reason.isEmpty())
-        return Failure::failure(QStringLiteral("The batch file %1 was not run: %2.").arg(shownName, reason));
-    return std::unique_ptr<BatchFile>(new BatchFile(file.releaseDescriptor(), shownName, info.st_size, info.st_mtim));
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int statError = errno;
+        close(fd);
+        return cannotRead(platform::systemError(statError));
+    }
+    if (const QString reason = unsafeBatchReason(info.st_uid, info.st_mode, geteuid()); !reason.isEmpty()) {
+        close(fd);
+        return notRun(reason);
+    }
+    return std::unique_ptr<BatchFile>(new BatchFile(fd, shownName, info.st_size, info.st_mtim));
 }
 
 BatchFile::BatchFile(int fd, const QString &shownName, off_t size, timespec modified)

@@ -27,9 +27,11 @@ bool isBlankLine(const QByteArray &line);
 // folder can slip commands into it.
 QString unsafeBatchReason(uid_t owner, mode_t mode, uid_t user);
 
-// One batch file, open for reading. The file is checked once opened (the
-// opened file itself, not its name, which could be swapped between a check
-// and the open), and every line is read from that same open file. A file
+// One batch file, open for reading. Its folder must be the user's alone
+// (platform/privatefolder.h), and its name is never followed as a link. The
+// file is checked once opened (the opened file itself, not its name, which
+// could be swapped between a check and the open), and every line is read
+// from that same open file. A file
 // that is written to while it runs (its size or modification time changes)
 // is not read on: lines read from a file halfway through a rewrite could be
 // anything.

@@ -82,6 +82,11 @@ platform::Status checkOutput(const EncodeRequest &request)
     case platform::TargetFault::NotAnOrdinaryFile:
         return failure(request.outputName,
                        QStringLiteral("is not an ordinary file (a device or a pipe); name the MP3 file to write"));
+    case platform::TargetFault::LinkOfAnotherUser:
+        return failure(request.outputName, QStringLiteral("is a link another user made; l3enc does not write through it"));
+    case platform::TargetFault::LinkToOthersFile:
+        return failure(request.outputName,
+                       QStringLiteral("is a link to another user's file; l3enc does not write through it"));
     }
     if (info.exists() && info.canonicalFilePath() == QFileInfo(request.inputPath).canonicalFilePath())
         return failure(request.outputName, QStringLiteral("is the input file itself; name another MP3 file"));

@@ -88,6 +88,7 @@ private slots:
     void outputNames_data();
     void outputNames();
     void existingFileNeedsO();
+    void ripIsForTheUserAlone();
     void trackInfo_data();
     void trackInfo();
     void refusals_data();
@@ -299,6 +300,17 @@ void TestCdda::existingFileNeedsO()
     QCOMPARE(entries(tempFolder()), QStringList{QStringLiteral("tmpfil1.wav")});
 }
 
+void TestCdda::ripIsForTheUserAlone()
+{
+    // Whatever the umask: the audio may come from a file nobody else may read.
+    const QString wav = tempFolder() + QStringLiteral("/tmpfil1.wav");
+    const Run r = run(words(QStringLiteral("/T 1 /W /O /F c:\\windows\\temp\\tmpfil1.wav")), {}, [] { ::umask(0); });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(wav).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
 void TestCdda::trackInfo_data()
 {
     QTest::addColumn<QString>("line");
@@ -402,6 +414,13 @@ void TestCdda::refusals_data()
                                                   "a control character.\n";
     QTest::newRow("switch as file name") << "/T 1 /F /W" << "" << 1
                                          << "cdda: /F needs a file name, not the switch /W";
+    // Planted where others may write, leading to a file of the user's own.
+    QTest::newRow("another user's link in a shared folder")
+        << "/T 1 /W /O /F c:\\shared\\tmpfil1.wav" << "others' link" << 3
+        << "cdda: c:\\shared\\tmpfil1.wav is a link another user made; cdda does not write through it";
+    QTest::newRow("a link to another user's file")
+        << "/T 1 /W /O /F c:\\mine\\tmpfil1.wav" << "link to others' file" << 3
+        << "cdda: c:\\mine\\tmpfil1.wav is a link to another user's file; cdda does not write through it";
 }
 
 void TestCdda::refusals()
@@ -426,6 +445,23 @@ void TestCdda::refusals()
         m_home.writeFile(QStringLiteral("windows/") + setup, sheet);
         m_home.setDrive(u'd', m_home.driveC() + QStringLiteral("/windows/") + setup);
     }
+    // notes.txt is a file the link leads to, which must keep its text.
+    QString notes;
+    if (setup == QStringLiteral("others' link") || setup == QStringLiteral("link to others' file")) {
+        if (geteuid() != 0)
+            QSKIP("Only root can give a link or a file to another user.");
+        const bool othersLink = setup == QStringLiteral("others' link");
+        const QString folder = m_home.driveC() + (othersLink ? QStringLiteral("/shared") : QStringLiteral("/mine"));
+        notes = m_home.writeFile(othersLink ? QStringLiteral("notes.txt") : QStringLiteral("theirs.txt"), "notes\n");
+        QVERIFY(QDir().mkpath(folder));
+        const QString link = folder + QStringLiteral("/tmpfil1.wav");
+        QFile::remove(link);
+        QVERIFY(QFile::link(notes, link));
+        const QByteArray changed = QFile::encodeName(othersLink ? link : notes);
+        QCOMPARE(::lchown(changed.constData(), 65534, 65534), 0);
+        if (othersLink)
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    }
     // A folder that refuses new files, to root too: the rip runs without the
     // capabilities that override file modes.
     std::unique_ptr<writefaults::UnwritableFolder> locked;
@@ -447,6 +483,8 @@ void TestCdda::refusals()
     QCOMPARE(entries(tempFolder()), QStringList());
     if (locked)
         QCOMPARE(entries(locked->path()), QStringList());
+    if (!notes.isEmpty())
+        QCOMPARE(readAll(notes), QByteArray("notes\n"));
     QVERIFY(QDir(m_home.driveC()).entryList({QStringLiteral("TRACK*")}, QDir::Files).isEmpty());
 }
 

@@ -309,7 +309,10 @@ void TestCddaParts::outputAppearsOnlyOnCommit()
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("tmpfil1.wav"));
     OutputFile file(target, QStringLiteral("c:\\tmpfil1.wav"), false);
-    QVERIFY(file.open());
+    const mode_t mask = ::umask(0); // the rip stays the user's alone even so
+    const bool opened = bool(file.open());
+    ::umask(mask);
+    QVERIFY(opened);
     QVERIFY(file.write("abc", 3));
     QCOMPARE(entries(dir.path()), QStringList()); // the unfinished file has no name
     QVERIFY(file.write("def", 3));
@@ -317,11 +320,9 @@ void TestCddaParts::outputAppearsOnlyOnCommit()
     QCOMPARE(readAll(target), QByteArray("abcdef"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tmpfil1.wav")});
 
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
-    QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+    QCOMPARE(st.st_mode & 0777, 0600u);
 }
 
 void TestCddaParts::outputDiscardedLeavesNothing()

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void waitsForEnterInAWindow();
     void refusesUnsafeBatchFile_data();
     void refusesUnsafeBatchFile();
+    void refusesBatchFileOthersCouldSwap_data();
+    void refusesBatchFileOthersCouldSwap();
     void batchRunsAreBounded_data();
     void batchRunsAreBounded();
     void hugeBatchFileUnderAMemoryLimit();
@@ -485,6 +487,71 @@ void TestCommandProcessor::refusesUnsafeBatchFile()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.out.contains(QStringLiteral("The batch file c:\\windows\\temp\\job.bat was not run: ") + reason),
              qPrintable(run.out));
+    QVERIFY(!run.out.contains(QStringLiteral("[ran]")));
+}
+
+void TestCommandProcessor::refusesBatchFileOthersCouldSwap_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("batch");  // the batch file run, under drive_c
+    QTest::addColumn<QString>("reason"); // after "was not run: "; %f its folder, %s c:\shared; empty: it runs
+    const QString temp = QStringLiteral("windows/temp/cddaset.bat");
+    const QString notYours = QStringLiteral("its folder %f is not the user's alone: ");
+    // The swap of the batch file for a link to a file of the user's own
+    // whose text another user wrote, planted before the run.
+    QTest::newRow("a link to the user's own file") << "link" << temp
+                                                   << "it is a link; batch files are never run through a link";
+    QTest::newRow("folder anyone may write") << "0777" << temp << notYours + "others can write in it (permissions 0777)";
+    QTest::newRow("sticky folder") << "1777" << temp << notYours + "others can write in it (permissions 1777)";
+    QTest::newRow("group-shared folder") << "2775" << temp << notYours + "others can write in it (permissions 2775)";
+    QTest::newRow("another user's folder") << "owner" << temp << notYours + "it belongs to another user (user id 65534)";
+    QTest::newRow("a folder on its way that anyone may write")
+        << "shared above" << "shared/mine/job.bat"
+        << notYours + "%s, a folder on its way, lets others rename its entries (permissions 0777)";
+    QTest::newRow("own folder in a sticky folder runs") << "sticky above" << "shared/mine/job.bat" << "";
+}
+
+void TestCommandProcessor::refusesBatchFileOthersCouldSwap()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, batch);
+    QFETCH(QString, reason);
+    const QString path = m_home->driveC() + u'/' + batch;
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString shared = m_home->driveC() + QStringLiteral("/shared");
+    const auto setMode = [](const QString &of, mode_t mode) { return ::chmod(QFile::encodeName(of).constData(), mode) == 0; };
+    const QByteArray text = "c:\\tools\\echoargs ran\r\n";
+    if (layout == QStringLiteral("link")) {
+        // A WAV file of the user's own whose bytes hold a command line.
+        const QString wav = m_home->writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "RIFF\r\n" + text);
+        QVERIFY(QFile::setPermissions(wav, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(wav, path));
+    } else {
+        writeBatch(batch, text);
+    }
+    if (layout == QStringLiteral("owner")) {
+        if (geteuid() != 0)
+            QSKIP("Only root can give a folder to another user.");
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    } else if (layout.startsWith(u'0') || layout.startsWith(u'1') || layout.startsWith(u'2')) {
+        QVERIFY(setMode(folder, layout.toUInt(nullptr, 8)));
+    } else if (layout == QStringLiteral("shared above")) {
+        QVERIFY(setMode(shared, 0777));
+    } else if (layout == QStringLiteral("sticky above")) {
+        QVERIFY(setMode(shared, 01777));
+    }
+
+    const QString dosName = QStringLiteral("c:\\") + QString(batch).replace(u'/', u'\\');
+    const Run run = runProcessor({dosName});
+    if (reason.isEmpty()) {
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("[ran]")), qPrintable(run.out));
+        return;
+    }
+    reason.replace(QStringLiteral("%f"), QFileInfo(folder).canonicalFilePath())
+        .replace(QStringLiteral("%s"), QFileInfo(shared).canonicalFilePath());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.out.contains(QStringLiteral("The batch file %1 was not run: %2.").arg(dosName, reason)), qPrintable(run.out));
     QVERIFY(!run.out.contains(QStringLiteral("[ran]")));
 }
 

@@ -624,6 +624,12 @@ void TestL3enc::refusesBadOutput_data()
                                         << "The name \"a\"b.mp3\" in %1/a\"b.mp3 cannot stand in a DOS path: it "
                                            "holds a double quote."
                                         << false;
+    // Links to notes.txt, a file of the user's own (root only: another
+    // user's link or file is made with lchown).
+    QTest::newRow("another user's link in a shared folder")
+        << "shared/track2.mp3" << "is a link another user made; l3enc does not write through it" << false;
+    QTest::newRow("a link to another user's file")
+        << "mine/track2.mp3" << "is a link to another user's file; l3enc does not write through it" << false;
 }
 
 void TestL3enc::refusesBadOutput()
@@ -645,6 +651,18 @@ void TestL3enc::refusesBadOutput()
     QVERIFY(writeFile(path("grouponly.mp3"), oldMp3));
     QVERIFY(QFile::setPermissions(path("grouponly.mp3"), QFile::ReadOwner | QFile::ReadGroup | QFile::WriteGroup));
     QCOMPARE(::mkfifo(qPrintable(path("fifo.mp3")), 0600), 0);
+    const bool othersLink = output.startsWith(QStringLiteral("shared/"));
+    if (othersLink || output.startsWith(QStringLiteral("mine/"))) {
+        if (geteuid() != 0)
+            QSKIP("Only root can give a link or a file to another user.");
+        QVERIFY(writeFile(path("notes.txt"), "notes"));
+        const QString folder = QFileInfo(path(output)).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(path("notes.txt"), path(output)));
+        QCOMPARE(::lchown(qPrintable(othersLink ? path(output) : path("notes.txt")), 65534, 65534), 0);
+        if (othersLink)
+            QCOMPARE(::chmod(qPrintable(folder), 0777), 0);
+    }
     const QStringList before = filesIn(m_dir->path());
 
     const Run run = toolrun::run(encoderRun({path("in.wav"), path(output)}, {}, [modesHold] {
@@ -661,6 +679,8 @@ void TestL3enc::refusesBadOutput()
     QCOMPARE(readFile(path("readonly.mp3")), oldMp3);
     QCOMPARE(readFile(path("grouponly.mp3")), oldMp3);
     QVERIFY(!QFileInfo(path("fifo.mp3")).isFile()); // still the pipe
+    if (QFileInfo::exists(path("notes.txt")))
+        QCOMPARE(readFile(path("notes.txt")), QByteArray("notes"));
 }
 
 // A write that fails half way: the old MP3 file stays, nothing else is left,
