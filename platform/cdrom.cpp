@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -17,12 +18,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform::cdrom {
@@ -312,8 +314,9 @@ bool cueSheetStartsAtTrackOne(const QList<SheetLine> &lines)
 struct HandedImage
 {
     QString name; // for cdio_open
-    std::shared_ptr<std::vector<OrdinaryFile>> files = std::make_shared<std::vector<OrdinaryFile>>();
-    std::unique_ptr<QTemporaryDir> folder; // the rewritten sheet; libcdio has read it once opened
+    // A deque, so that a file held stays where it is as more are held.
+    std::shared_ptr<std::deque<OrdinaryFile>> files = std::make_shared<std::deque<OrdinaryFile>>();
+    std::unique_ptr<QTemporaryDir> folder; // the names of a sheet; libcdio has read them once opened
 
     // The name of an opened file for libcdio.
     QByteArray nameOf(const OrdinaryFile &file) const
@@ -327,8 +330,9 @@ struct HandedImage
     }
 };
 
-// An image names at most this many files (99 tracks, a CD-TEXT file).
-constexpr std::size_t kMostNamedFiles = 100;
+// An image has at most this many files: 99 data files and a CD-TEXT file
+// beside a sheet, its .bin and a rewritten copy of the sheet.
+constexpr std::size_t kMostImageFiles = 103;
 
 // Opens the file a sheet's line names: the first of its names that is an
 // ordinary file. Null when none is there; nothing when any of them is a
@@ -346,16 +350,52 @@ std::optional<OrdinaryFile> openNamedFile(const NamedFile &named)
     return found;
 }
 
-// Hands over a CUE sheet or a TOC: every file it names opened, the sheet
-// rewritten to name them by descriptor, into a private folder. A name that
-// is missing becomes a name there that is missing too, so that libcdio
-// fails on it as it would have.
+// Puts a symbolic link to an opened file into the private folder.
+bool linkInto(const QTemporaryDir &folder, const QByteArray &name, const QByteArray &target)
+{
+    const QByteArray link = QFile::encodeName(folder.path()) + '/' + name;
+    return ::symlink(target.constData(), link.constData()) == 0;
+}
+
+// An unnamed file in memory holding the bytes, opened for reading; null
+// when it cannot be made.
+OrdinaryFile fileInMemory(const QByteArray &bytes)
+{
+    const int fd = ::memfd_create("ripstation-sheet", MFD_CLOEXEC);
+    if (fd < 0)
+        return {};
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            ::close(fd);
+            return {};
+        }
+        done += wrote;
+    }
+    OrdinaryFile file = openOrdinaryFile(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    ::close(fd);
+    return file;
+}
+
+// Hands over a CUE sheet or a TOC: every file it names opened, and each
+// name libcdio reads leading to one of them alone. The private folder
+// stands for the image's own: the sheet under its own name, and a link of
+// each name a sheet gives without a folder to the file opened for it, so
+// that a sheet of plain names (the common kind) is handed over as it is,
+// with nothing written. A name with a folder in it, and every name of a
+// TOC (which libcdio takes from the current folder), is rewritten to
+// /proc/self/fd/N, and the rewritten text handed over from memory. A
+// missing file stays missing, so that libcdio fails on it as it would have.
 std::optional<HandedImage> handSheet(const QString &image, driver_id_t driver)
 {
     const SheetKind &kind = *sheetKindOf(driver);
     const bool cue = driver == DRIVER_BINCUE;
     HandedImage handed;
-    const std::optional<QByteArray> text = readOpened(openOrdinaryFile(image), kLargestSheet);
+    const OrdinaryFile &sheet = handed.hold(openOrdinaryFile(image));
+    const std::optional<QByteArray> text = readOpened(sheet, kLargestSheet);
     if (!text)
         return std::nullopt; // unreadable, no ordinary file, or too big to be a sheet
     const QList<SheetLine> lines = sheetLines(*text, kind);
@@ -364,27 +404,60 @@ std::optional<HandedImage> handSheet(const QString &image, driver_id_t driver)
     const bool anyCut = std::any_of(lines.begin(), lines.end(), [](const SheetLine &line) { return line.cut; });
     if (!cue && anyCut)
         return std::nullopt;
+    // libcdio's BIN/CUE driver reads the audio from the sheet's own name
+    // with .bin (.BIN for .CUE), not from what FILE names; it needs the
+    // sheet's ending to take it for one.
+    const QString sheetName = QFileInfo(image).fileName();
+    const bool upper = sheetName.endsWith(QLatin1String(".CUE"));
+    if (cue && !upper && !sheetName.endsWith(QLatin1String(".cue")))
+        return std::nullopt; // libcdio takes no other case for a sheet
 
     handed.folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ripstation-XXXXXX"));
     if (!handed.folder->isValid())
         return std::nullopt;
     const QDir folder = QFileInfo(image).absoluteDir();
-    QHash<QString, QByteArray> namesByPath; // a file named twice is opened once
+    QSet<QByteArray> linked; // the names in the private folder
+    const auto linkOnce = [&](const QByteArray &name, const QByteArray &target) {
+        if (linked.contains(name))
+            return true; // the same name of the same folder: the same file
+        linked.insert(name);
+        return linkInto(*handed.folder, name, target);
+    };
+    if (cue) {
+        OrdinaryFile bin = openOrdinaryFile(image.chopped(4) + (upper ? QStringLiteral(".BIN") : QStringLiteral(".bin")));
+        if (!bin)
+            return std::nullopt;
+        const QByteArray binName = QFile::encodeName(sheetName.chopped(4)) + (upper ? ".BIN" : ".bin");
+        if (!linkOnce(binName, handed.nameOf(handed.hold(std::move(bin)))))
+            return std::nullopt;
+    }
+
     QByteArray rewritten;
+    bool anyRewritten = false;
+    QHash<QString, QByteArray> nameByPath; // a file named twice is opened once; empty for a missing one
     for (const SheetLine &line : lines) {
         if (line.fieldStart < 0) {
             rewritten += line.text;
             continue;
         }
         const NamedFile named = namedFile(line, folder);
-        QByteArray name = namesByPath.value(named.paths.first());
-        if (name.isEmpty()) {
+        if (!nameByPath.contains(named.paths.first())) {
             std::optional<OrdinaryFile> file = openNamedFile(named);
-            if (!file || handed.files->size() >= kMostNamedFiles)
+            if (!file || handed.files->size() >= kMostImageFiles)
                 return std::nullopt;
-            name = *file ? handed.nameOf(handed.hold(std::move(*file))) : QByteArray("missing");
-            namesByPath.insert(named.paths.first(), name);
+            nameByPath.insert(named.paths.first(), *file ? handed.nameOf(handed.hold(std::move(*file))) : QByteArray());
         }
+        const QByteArray opened = nameByPath.value(named.paths.first());
+        const QByteArray field = line.field().toByteArray();
+        if (cue && !field.contains('/')) {
+            rewritten += line.text;
+            if (!opened.isEmpty() && !linkOnce(field, opened))
+                return std::nullopt;
+            continue;
+        }
+        // A missing file becomes a name in the private folder that no link
+        // there can have (links have no folder in their names).
+        const QByteArray name = opened.isEmpty() ? QFile::encodeName(handed.folder->path()) + "/missing/file" : opened;
         // The keyword, the name in quotes, and what strtok() would read after it.
         QByteArray replaced = line.keyword.toByteArray() + " \"" + name + line.visible.sliced(line.fieldEnd).toByteArray();
         if (!replaced.endsWith('\n'))
@@ -392,27 +465,16 @@ std::optional<HandedImage> handSheet(const QString &image, driver_id_t driver)
         if (replaced.size() >= kind.lineBuffer)
             return std::nullopt; // too long to stay one line for libcdio
         rewritten += replaced;
+        anyRewritten = true;
     }
 
-    // libcdio's BIN/CUE driver reads the audio from the sheet's own name
-    // with .bin (.BIN for .CUE), not from what FILE names; it needs the
-    // sheet's ending to take it for one.
-    if (cue) {
-        const bool upper = image.endsWith(QLatin1String(".CUE"));
-        if (!upper && !image.endsWith(QLatin1String(".cue")))
-            return std::nullopt; // libcdio takes no other case for a sheet
-        OrdinaryFile bin = openOrdinaryFile(image.chopped(4) + (upper ? QStringLiteral(".BIN") : QStringLiteral(".bin")));
-        if (!bin)
-            return std::nullopt;
-        const QByteArray binName = handed.nameOf(handed.hold(std::move(bin)));
-        if (::symlink(binName.constData(), QFile::encodeName(handed.folder->filePath(QStringLiteral("disc.bin")))) != 0)
-            return std::nullopt;
-    }
-    handed.name = handed.folder->filePath(cue ? QStringLiteral("disc.cue") : QStringLiteral("disc.toc"));
-    QFile copy(handed.name);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || copy.write(rewritten) != rewritten.size()
-        || !copy.flush())
+    // libcdio reads the sheet again as it opens the disc: from the opened
+    // file, or from memory once rewritten.
+    const OrdinaryFile &handedSheet = anyRewritten ? handed.hold(fileInMemory(rewritten)) : sheet;
+    const QByteArray handedSheetName = QFile::encodeName(sheetName);
+    if (!handedSheet || !linkOnce(handedSheetName, handed.nameOf(handedSheet)))
         return std::nullopt;
+    handed.name = handed.folder->filePath(sheetName);
     return handed;
 }
 
@@ -561,10 +623,18 @@ std::optional<HandedImage> handNeroImage(const QString &image)
     return handed;
 }
 
-std::function<void()> &beforeImageOpens()
+// The test hook; set and read under its lock, as looks run on threads of
+// their own.
+struct BeforeImageOpens
 {
-    static std::function<void()> hook;
-    return hook;
+    std::mutex mutex;
+    std::function<void()> hook;
+};
+
+BeforeImageOpens &beforeImageOpens()
+{
+    static BeforeImageOpens before;
+    return before;
 }
 
 // On a CD Extra (an audio session, then a data session) the TOC counts into
@@ -614,7 +684,8 @@ void DiscCloser::operator()(_CdIo *disc) const
 
 void setBeforeImageOpensHook(std::function<void()> hook)
 {
-    beforeImageOpens() = std::move(hook);
+    const std::lock_guard lock(beforeImageOpens().mutex);
+    beforeImageOpens().hook = std::move(hook);
 }
 
 Disc openDisc(const QString &target)
@@ -629,8 +700,13 @@ Disc openDisc(const QString &target)
     std::optional<HandedImage> handed = driver == DRIVER_NRG ? handNeroImage(target) : handSheet(target, driver);
     if (!handed)
         return Disc();
-    if (beforeImageOpens())
-        beforeImageOpens()();
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(beforeImageOpens().mutex);
+        hook = beforeImageOpens().hook;
+    }
+    if (hook)
+        hook();
     CdIo_t *disc = nullptr;
     {
         // libcdio reads CUE and TOC sheets with strtok(), whose place in the

@@ -81,7 +81,9 @@ using Disc = std::unique_ptr<_CdIo, DiscCloser>;
 Disc openDisc(const QString &target);
 
 // For tests: runs in openDisc once every file of an image has been opened
-// and checked, just before libcdio opens it. Empty for none.
+// and checked, just before libcdio opens it, on the opening's thread (a
+// hook that blocks stands in for a drive that does not answer). Empty for
+// none.
 void setBeforeImageOpensHook(std::function<void()> hook);
 
 // The tracks of the disc, in order; empty when there is no readable disc.
