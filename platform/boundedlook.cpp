@@ -66,9 +66,14 @@ QList<bool> runAllWithin(QList<std::function<void()>> works, std::chrono::millis
         waiting->loop = &loop;
         lock.unlock();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
         // Every thread may have ended between the unlock and here: its quit
         // is queued for the loop, which takes it first thing.
+        // Events posted before the wait are delivered first: a look started
+        // from a posted call (a queued slot) would otherwise leave them
+        // until the wait is over, and a repaint asked for then would be
+        // folded into them and never come.
+        QCoreApplication::sendPostedEvents();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         lock.lock();
         waiting->loop = nullptr;
