@@ -305,12 +305,13 @@ bool cueSheetStartsAtTrackOne(const QList<SheetLine> &lines)
 }
 
 // An image as libcdio is to open it. libcdio opens every file an image
-// names by that name, and opens it again later: a name another user can
-// change would let them swap in a pipe (which blocks the opening for good)
-// after any look of ours. So each file is opened here, checked through its
-// descriptor, and named to libcdio only as /proc/self/fd/N, which leads to
-// the very file opened; a sheet is rewritten so, and kept with its other
-// names in a folder of our own. The checks read these same files.
+// names by that name, several times over: a name another user can change
+// (in a folder they can write) would let them swap in a pipe, which blocks
+// the opening for good, after any look of ours. So each file is opened
+// here, checked through its descriptor, and named to libcdio only as
+// /proc/self/fd/N, which leads to the very file opened, or by a link to
+// that in a private folder (see handSheet). The checks read these same
+// files.
 struct HandedImage
 {
     QString name; // for cdio_open

@@ -75,8 +75,9 @@ using Disc = std::unique_ptr<_CdIo, DiscCloser>;
 // names, anything but ordinary files (a pipe would block the opening for
 // good). Every file of an image is opened and checked here, and libcdio
 // reads those very files whatever happens to their names meanwhile: it is
-// given only /proc/self/fd/N names and a copy of the sheet in a folder of
-// our own. libcdio's own log output is silenced from the first call on.
+// given only /proc/self/fd/N names and links to them in a private folder
+// (0700) of our own. libcdio's own log output is silenced from the first
+// call on.
 // Safe to call from several threads: one sheet is parsed at a time.
 Disc openDisc(const QString &target);
 
