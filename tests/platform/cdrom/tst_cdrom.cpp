@@ -7,6 +7,7 @@
 #include "platform/lookup.h"
 #include "tests/support/pipedimages.h"
 #include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
 #include "tools/mkcdimage/cdimage.h"
 
 #include <QFile>
@@ -138,6 +139,7 @@ private slots:
     void pipesShowNothing();
     void namesSwappedForPipes_data();
     void namesSwappedForPipes();
+    void plainSheetOpensWithNothingWritten();
     void cutShortImage_data();
     void cutShortImage();
     void missingDataFile_data();
@@ -341,6 +343,8 @@ void TestCdrom::namesSwappedForPipes_data()
         {"CUE sheet and its .bin", "disc.cue", {"disc.cue", "disc.bin"}},
         {"CUE sheet naming a data file and a CD-TEXT file", "named.cue",
          {"named.cue", "named.bin", "other.bin", "text.cdt"}},
+        // A name with a folder in it is rewritten in a copy of the sheet.
+        {"CUE sheet naming a CD-TEXT file in a folder", "sub.cue", {"sub.cue", "sub.bin", "texts/text.cdt"}},
         {"TOC and its data file", "disc.toc", {"disc.toc", "data.bin"}},
         {"Nero image", "disc.nrg", {"disc.nrg"}},
     };
@@ -358,7 +362,7 @@ void TestCdrom::namesSwappedForPipes()
     QFETCH(bool, afterOpening);
     constexpr char kAudioByte = '\x11';
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QVERIFY(dir.isValid() && QDir(dir.path()).mkdir(QStringLiteral("texts")));
     const QByteArray audio(40 * 2352, kAudioByte);
     const QByteArray sheet = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     const QList<std::pair<QString, QByteArray>> files{
@@ -368,6 +372,9 @@ void TestCdrom::namesSwappedForPipes()
         {"named.bin", audio},
         {"other.bin", audio},
         {"text.cdt", QByteArray(18, '\x80')},
+        {"sub.cue", "CDTEXTFILE \"texts/text.cdt\"\nFILE \"sub.bin\" BINARY\n" + sheet},
+        {"sub.bin", audio},
+        {"texts/text.cdt", QByteArray(18, '\x80')},
         {"disc.toc", "CD_DA\n\nTRACK AUDIO\nFILE \"data.bin\" 0 00:00:40\n"},
         {"data.bin", audio},
         {"disc.nrg", neroImage(neroChunk("ETN2", etn2Tracks(1)) + neroChunk("END!", {}))},
@@ -425,6 +432,16 @@ void TestCdrom::namesSwappedForPipes()
     QVERIFY(read);
     const char expected = image.endsWith(QLatin1String(".nrg")) ? '\x5a' : kAudioByte;
     QVERIFY(std::all_of(sector.begin(), sector.end(), [&](char byte) { return byte == expected; }));
+}
+
+// A sheet of plain names is handed over through links alone: a disk too
+// full to write a file leaves the image readable.
+void TestCdrom::plainSheetOpensWithNothingWritten()
+{
+    const QString cue = makeImage(QStringLiteral("full.cue"), audioDisc(2));
+    const writefaults::FileSizeLimit limit(0);
+    QVERIFY(limit.isValid());
+    QCOMPARE(cdrom::audioTracks(cue), (QList<int>{1, 2}));
 }
 
 void TestCdrom::cutShortImage_data()
