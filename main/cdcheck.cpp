@@ -2,6 +2,7 @@
 
 #include "common/config.h"
 #include "common/tempsettings.h"
+#include "platform/boundedlook.h"
 #include "platform/lookup.h"
 
 namespace {
@@ -33,7 +34,9 @@ CdCheckOutcome checkForAudioCd()
     // An empty drive, a drive letter not in the table, a dangling link or an
     // unreadable image: the look-up finds nothing.
     const std::optional<QString> pattern = cdTrackPattern(config.value()->cdDrive.toString());
-    if (pattern && platform::findFirstFile(*pattern))
-        return {CdCheckOutcome::AudioCd};
-    return {CdCheckOutcome::NoAudioCd};
+    if (!pattern)
+        return {CdCheckOutcome::NoAudioCd};
+    const std::optional<bool> found =
+        platform::lookWithin<bool>([pattern = *pattern] { return platform::findFirstFile(pattern).has_value(); });
+    return {found.value_or(false) ? CdCheckOutcome::AudioCd : CdCheckOutcome::NoAudioCd};
 }

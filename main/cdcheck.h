@@ -20,5 +20,14 @@ struct CdCheckOutcome
 };
 
 // Reads line 2 of ripstemp.cfg, then lines 1 to 4 of ripstatn.cfg, then
-// looks for the tracks, stopping at the first step that decides.
+// looks for the tracks, stopping at the first step that decides. The look
+// at the drive runs off the calling thread and is waited for at most
+// platform::kDriveLookBound, with the caller's events processed but its
+// user input held back (platform/boundedlook.h): a drive that has not
+// answered by then holds no audio CD.
 CdCheckOutcome checkForAudioCd();
+
+// For tests: stands in for the look at the drive, which is given the
+// pattern of its track files ("d:\*.cda"), e.g. with one that does not
+// answer. Empty: the drive itself.
+void setDriveLookForTest(std::function<bool(const QString &trackPattern)> look);

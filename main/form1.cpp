@@ -272,7 +272,17 @@ void Form1::trackSelectionChanged()
 
 void Form1::cdCheck()
 {
-    const CdCheckOutcome outcome = checkForAudioCd();
+    // The check waits for the drive with the window's events processed
+    // (clicks and keys held back): a timer that changes the selection
+    // meanwhile gets no second check, as the one under way answers for the
+    // same drive and its outcome applies to the whole selection.
+    if (m_cdChecking)
+        return;
+    CdCheckOutcome outcome;
+    {
+        const QScopedValueRollback<bool> checking(m_cdChecking, true);
+        outcome = checkForAudioCd();
+    }
     if (outcome.kind == CdCheckOutcome::Fault) {
         showMessage(outcome.fault);
         return;

@@ -47,7 +47,8 @@ public:
     // Starts the system's CD player without waiting for it.
     void launchCdPlayer();
     // Looks for an audio CD in the configured drive; opens the CD error
-    // window when there is none.
+    // window when there is none. The window repaints while the drive is
+    // looked at, and a drive that does not answer in time holds no CD.
     void cdCheck();
     // Starts one CDDA information run per selected track, without waiting.
     void trackInfo();
@@ -114,4 +115,5 @@ private:
     bool m_ending = false;
     bool m_deselecting = false; // the CD error window's "&Ok" clears the selection: no CD check for that
     bool m_cdCheckDue = false;  // a CD check is queued for the latest change of the selection
+    bool m_cdChecking = false;  // a CD check waits for the drive
 };

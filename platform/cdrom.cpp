@@ -6,8 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cdio/cdio.h>
@@ -16,8 +17,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform::cdrom {
 
@@ -69,45 +77,131 @@ QString cdTextTitle(CdIo_t *disc)
     return title ? cleanLabel(QString::fromUtf8(title)) : QString();
 }
 
-// The text of a small file the image code reads itself (a CUE sheet, a
-// TOC), read only when it is an ordinary file: a pipe in its place would
-// block the look-up for good. Nothing when it cannot be read or is larger
-// than a text of its kind can be.
-std::optional<QByteArray> readImageBytes(const QString &path)
+// Reads the whole of an opened file from its start, through its descriptor,
+// which stays usable; nothing when it cannot be read or is larger than
+// `largest`.
+std::optional<QByteArray> readOpened(const OrdinaryFile &file, qint64 largest)
 {
-    constexpr qint64 kLargestText = 1 << 20; // a sheet or a TOC is text of a few kilobytes
-    OrdinaryFile opened = openOrdinaryFile(path);
-    QFile file;
-    if (!opened || opened.status().st_size > kLargestText || !opened.handTo(file))
+    if (!file || file.status().st_size > largest)
         return std::nullopt;
-    QByteArray bytes = file.read(kLargestText + 1);
-    if (bytes.size() > kLargestText)
-        return std::nullopt;
+    QByteArray bytes(qsizetype(file.status().st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(std::min<qint64>(largest + 1, qint64(bytes.size()) * 2 + 1));
+        if (done == bytes.size())
+            return std::nullopt; // grew past `largest` while being read
+        const ssize_t got = ::pread(file.descriptor(), bytes.data() + done, size_t(bytes.size() - done), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
     return bytes;
 }
 
-std::optional<QString> readImageText(const QString &path)
+// A sheet or a TOC is text of a few kilobytes.
+constexpr qint64 kLargestSheet = 1 << 20;
+
+// The text of a CUE sheet or TOC read by name, for what only names files
+// (missingDataFile): an ordinary file only, as a pipe would block the
+// read for good.
+std::optional<QByteArray> readSheetBytes(const QString &path)
 {
-    const std::optional<QByteArray> bytes = readImageBytes(path);
-    if (!bytes)
+    const OrdinaryFile opened = openOrdinaryFile(path);
+    if (!opened)
         return std::nullopt;
-    return QString::fromUtf8(*bytes);
+    return readOpened(opened, kLargestSheet);
 }
 
-// As libcdio reads a file name in a CUE sheet: after the keyword, up to a
-// quote, tab or line end. Captures CDTEXT of a CD-TEXT file, the opening
-// quote, and the name.
-const QRegularExpression &cueFileLine()
+// How libcdio reads a CUE sheet or a TOC: lines by fgets() into a buffer
+// (a longer line goes on as a line of its own), seen up to the first NUL
+// and, in a TOC, up to a "//" comment, cut into words by strtok().
+struct SheetKind
 {
-    static const QRegularExpression line(QStringLiteral(R"re((?:^|\n)[ \t]*(CDTEXT)?FILE[ \t]+("?)([^"\t\r\n]*))re"));
-    return line;
+    qsizetype lineBuffer;
+    bool slashComments;
+    QList<QByteArrayView> fileKeywords; // the words whose next field names a file
+};
+
+const SheetKind kCueSheet{4096, false, {"FILE", "CDTEXTFILE"}};
+// libcdio's buffer for a TOC line is smaller (512 bytes); a TOC line that
+// does not fit in it is refused rather than split as libcdio might.
+const SheetKind kTocSheet{512, true, {"FILE", "AUDIOFILE", "DATAFILE"}};
+
+struct SheetLine
+{
+    QByteArrayView text;    // what fgets() gave, line end and all
+    QByteArrayView visible; // what strtok() sees of it
+    QByteArrayView keyword;
+    qsizetype afterKeyword = 0; // where strtok() goes on after the keyword
+    // The file name the line's keyword takes, as strtok() cuts it at a
+    // quote, tab or line end; fieldStart < 0 when there is none.
+    qsizetype fieldStart = -1;
+    qsizetype fieldEnd = -1;
+    bool cut = false; // the line did not fit in the buffer and goes on
+
+    QByteArrayView field() const { return fieldStart < 0 ? QByteArrayView() : visible.sliced(fieldStart, fieldEnd - fieldStart); }
+    // Written in quotes: an unquoted name runs to a tab or the line's end.
+    bool fieldQuoted() const { return fieldStart > 0 && visible[fieldStart - 1] == '"'; }
+};
+
+// The next word of `line` from `i` on as strtok() gives it, `i` then past
+// the delimiter that ended it (which strtok() overwrites).
+QByteArrayView nextToken(QByteArrayView line, qsizetype &i, QByteArrayView delimiters, qsizetype *start = nullptr)
+{
+    while (i < line.size() && delimiters.contains(line[i]))
+        ++i;
+    const qsizetype wordStart = i;
+    while (i < line.size() && !delimiters.contains(line[i]))
+        ++i;
+    const QByteArrayView word = line.sliced(wordStart, i - wordStart);
+    if (start)
+        *start = wordStart;
+    if (i < line.size())
+        ++i;
+    return word;
 }
 
-// The data-file names of a TOC, as cdrdao writes them.
-const QRegularExpression &tocFileLine()
+constexpr QByteArrayView kWordDelimiters = " \t\n\r";
+constexpr QByteArrayView kFieldDelimiters = "\"\t\n\r";
+
+QList<SheetLine> sheetLines(QByteArrayView text, const SheetKind &kind)
 {
-    static const QRegularExpression line(QStringLiteral(R"re(\b(?:AUDIO|DATA)?FILE\s+"([^"]*)")re"));
-    return line;
+    QList<SheetLine> lines;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && end - start < kind.lineBuffer - 1 && text[end++] != '\n') {
+        }
+        SheetLine line;
+        line.text = text.sliced(start, end - start);
+        line.cut = !line.text.endsWith('\n') && end < text.size();
+        start = end;
+        line.visible = line.text;
+        if (const qsizetype nul = line.visible.indexOf('\0'); nul >= 0)
+            line.visible = line.visible.first(nul);
+        if (kind.slashComments) {
+            if (const qsizetype comment = line.visible.indexOf("//"); comment >= 0)
+                line.visible = line.visible.first(comment);
+        }
+        qsizetype i = 0;
+        line.keyword = nextToken(line.visible, i, kWordDelimiters);
+        line.afterKeyword = i;
+        if (kind.fileKeywords.contains(line.keyword)) {
+            qsizetype fieldStart = 0;
+            const QByteArrayView field = nextToken(line.visible, i, kFieldDelimiters, &fieldStart);
+            if (!field.isEmpty()) {
+                line.fieldStart = fieldStart;
+                line.fieldEnd = fieldStart + field.size();
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
 }
 
 // True when the drive wrote any byte of the audio sector at `sector`: read
@@ -140,99 +234,65 @@ struct NamedFile
     bool cdText = false; // a sheet's CDTEXTFILE, which holds no audio
 };
 
+// The file a sheet's line names. libcdio reads a quoted name of a sheet as
+// it stands, spaces and all, and an unquoted one up to a tab or the line's
+// end, file type included ("data.bin BINARY"); such a name therefore also
+// counts by its first word, as the sheet's author meant it and other
+// readers take it. A CUE sheet's names are taken from its folder, as
+// libcdio does; so are a TOC's, as cdrdao (and every user) means them,
+// where libcdio would take them from the current folder.
+NamedFile namedFile(const SheetLine &line, const QDir &folder)
+{
+    const QString name = QFile::decodeName(line.field().toByteArray());
+    const QString firstWord = name.section(u' ', 0, 0);
+    NamedFile file{{folder.absoluteFilePath(line.fieldQuoted() ? name : firstWord)}, line.keyword == "CDTEXTFILE"};
+    if (!line.fieldQuoted() && firstWord != name)
+        file.paths.append(folder.absoluteFilePath(name));
+    return file;
+}
+
+const SheetKind *sheetKindOf(driver_id_t driver)
+{
+    if (driver == DRIVER_BINCUE)
+        return &kCueSheet;
+    if (driver == DRIVER_CDRDAO)
+        return &kTocSheet;
+    return nullptr;
+}
+
 // The files a CUE sheet or a TOC names; nothing when the image cannot be
-// read, or is no sheet or TOC. libcdio reads a quoted name of a sheet as it
-// stands, spaces and all, and an unquoted one up to a tab or the line's end,
-// file type included ("data.bin BINARY"); such a name therefore also counts
-// by its first word, as the sheet's author meant it and other readers take
-// it. A TOC quotes every name.
+// read, or is no sheet or TOC.
 std::optional<QList<NamedFile>> dataFilesOf(const QString &image)
 {
-    const driver_id_t driver = driverFor(image);
-    if (driver != DRIVER_BINCUE && driver != DRIVER_CDRDAO)
+    const SheetKind *kind = sheetKindOf(driverFor(image));
+    if (!kind)
         return std::nullopt;
-    const std::optional<QString> text = readImageText(image);
-    if (!text)
+    const std::optional<QByteArray> bytes = readSheetBytes(image);
+    if (!bytes)
         return std::nullopt;
     const QDir folder = QFileInfo(image).absoluteDir();
     QList<NamedFile> files;
-    if (driver == DRIVER_BINCUE) {
-        for (const QRegularExpressionMatch &match : cueFileLine().globalMatch(*text)) {
-            const QString name = match.captured(3);
-            const bool quoted = !match.captured(2).isEmpty();
-            const QString firstWord = name.section(u' ', 0, 0);
-            NamedFile file{{folder.absoluteFilePath(quoted ? name : firstWord)}, !match.captured(1).isEmpty()};
-            if (!quoted && firstWord != name)
-                file.paths.append(folder.absoluteFilePath(name));
-            files.append(file);
-        }
-    } else {
-        for (const QRegularExpressionMatch &match : tocFileLine().globalMatch(*text))
-            files.append({{folder.absoluteFilePath(match.captured(1))}});
+    for (const SheetLine &line : sheetLines(*bytes, *kind)) {
+        if (line.fieldStart >= 0)
+            files.append(namedFile(line, folder));
     }
     return files;
-}
-
-// True when every file the CUE sheet `cue` makes libcdio open is an
-// ordinary file or missing (a missing one fails the opening): the data file
-// of the sheet's own name (name.cue -> name.bin, which libcdio reads), and
-// every FILE and CDTEXTFILE named in it. A pipe or device there would
-// block the opening for good.
-bool cueSheetNamesOnlyFiles(const QString &cue)
-{
-    const std::optional<QList<NamedFile>> files = dataFilesOf(cue);
-    if (!files)
-        return false;
-    const QString stem = cue.left(cue.size() - 4);
-    QStringList named{stem + QStringLiteral(".bin"), stem + QStringLiteral(".BIN")};
-    for (const NamedFile &file : *files)
-        named.append(file.paths);
-    // libcdio opens these files itself, by name: this look can only be by
-    // name too, and a pipe swapped in after it is not caught.
-    return std::all_of(named.begin(), named.end(), [](const QString &path) {
-        const QFileInfo info(path);
-        return !info.exists() || info.isFile();
-    });
 }
 
 // True when the first TRACK of the CUE sheet is track 1. libcdio takes the
 // number of a sheet's first TRACK for the disc's first track and finds the
 // entry of each later INDEX by the count of tracks less that number: any
 // other first number makes it write and read before its table of tracks,
-// and from about 66 on outside its memory altogether (a crash). The sheet
-// is read here as libcdio reads it: lines of fgets() into 4096 bytes (a
-// longer line goes on as a line of its own), words split by strtok() at
-// blanks, tabs and line ends, the number by sscanf("%d").
-bool cueSheetStartsAtTrackOne(const QString &cue)
+// and from about 66 on outside its memory altogether (a crash). The number
+// is read as libcdio reads it, by sscanf("%d").
+bool cueSheetStartsAtTrackOne(const QList<SheetLine> &lines)
 {
-    constexpr qsizetype kLineBuffer = 4096;
-    const std::optional<QByteArray> bytes = readImageBytes(cue);
-    if (!bytes)
-        return false;
-    const QByteArrayView text(*bytes);
-    const auto isDelimiter = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    // The next word of the line from `i` on, as strtok() gives it.
-    const auto nextWord = [&](QByteArrayView line, qsizetype &i) {
-        while (i < line.size() && isDelimiter(line[i]))
-            ++i;
-        const qsizetype wordStart = i;
-        while (i < line.size() && !isDelimiter(line[i]))
-            ++i;
-        return line.sliced(wordStart, i - wordStart);
-    };
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && end - start < kLineBuffer - 1 && text[end++] != '\n') {
-        }
-        QByteArrayView line = text.sliced(start, end - start);
-        start = end;
-        if (const qsizetype nul = line.indexOf('\0'); nul >= 0)
-            line = line.first(nul); // strtok() sees the line up to its first NUL
-        qsizetype i = 0;
-        if (nextWord(line, i) != "TRACK")
+    for (const SheetLine &line : lines) {
+        if (line.keyword != "TRACK")
             continue;
+        qsizetype i = line.afterKeyword;
         // sscanf("%d"): a sign and the digits that follow; the rest is ignored.
-        const QByteArrayView number = nextWord(line, i);
+        const QByteArrayView number = nextToken(line.visible, i, kWordDelimiters);
         qsizetype digits = number.startsWith('+') || number.startsWith('-') ? 1 : 0;
         const qsizetype sign = digits;
         while (digits < number.size() && number[digits] >= '0' && number[digits] <= '9')
@@ -244,44 +304,179 @@ bool cueSheetStartsAtTrackOne(const QString &cue)
     return true; // no track at all: libcdio finds none
 }
 
-// libcdio's cdrdao driver takes the data-file names of a .toc relative to
-// the process's current folder, whereas cdrdao itself (and every user) means
-// the folder of the .toc. A .toc with relative names is therefore opened
-// through a copy whose names are made absolute.
-Disc openCdrdaoImage(const QString &toc)
+// An image as libcdio is to open it. libcdio opens every file an image
+// names by that name, several times over: a name another user can change
+// (in a folder they can write) would let them swap in a pipe, which blocks
+// the opening for good, after any look of ours. So each file is opened
+// here, checked through its descriptor, and named to libcdio only as
+// /proc/self/fd/N, which leads to the very file opened, or by a link to
+// that in a private folder (see handSheet). The checks read these same
+// files.
+struct HandedImage
 {
-    const auto open = [](const QString &path) {
-        return Disc(cdio_open(QFile::encodeName(path).constData(), DRIVER_CDRDAO));
-    };
-    const std::optional<QString> tocText = readImageText(toc);
-    if (!tocText)
-        return Disc(); // unreadable, no ordinary file, or too big to be a TOC
-    const QString &text = *tocText;
-    const QDir folder = QFileInfo(toc).absoluteDir();
-    QString rewritten;
-    qsizetype copied = 0;
-    for (const QRegularExpressionMatch &match : tocFileLine().globalMatch(text)) {
-        const QString name = match.captured(1);
-        const QFileInfo data(folder.absoluteFilePath(name));
-        // libcdio opens every data file at once, by name: a pipe would block
-        // for good. The look is by name as well, so a pipe swapped in after
-        // it is not caught.
-        if (data.exists() && !data.isFile())
-            return Disc();
-        if (QDir::isAbsolutePath(name))
-            continue;
-        rewritten += QStringView(text).mid(copied, match.capturedStart(1) - copied);
-        rewritten += data.filePath();
-        copied = match.capturedEnd(1);
-    }
-    if (copied == 0)
-        return open(toc); // by name again: libcdio reads the .toc itself
-    rewritten += QStringView(text).mid(copied);
+    QString name; // for cdio_open
+    // A deque, so that a file held stays where it is as more are held.
+    std::shared_ptr<std::deque<OrdinaryFile>> files = std::make_shared<std::deque<OrdinaryFile>>();
+    std::unique_ptr<QTemporaryDir> folder; // the names of a sheet; libcdio has read them once opened
 
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/ripstation-XXXXXX.toc"));
-    if (!copy.open() || copy.write(rewritten.toUtf8()) < 0 || !copy.flush())
-        return open(toc);
-    return open(copy.fileName()); // the copy is read whole here and may go
+    // The name of an opened file for libcdio.
+    QByteArray nameOf(const OrdinaryFile &file) const
+    {
+        return "/proc/self/fd/" + QByteArray::number(file.descriptor());
+    }
+    const OrdinaryFile &hold(OrdinaryFile file)
+    {
+        files->push_back(std::move(file));
+        return files->back();
+    }
+};
+
+// An image has at most this many files: 99 data files and a CD-TEXT file
+// beside a sheet, its .bin and a rewritten copy of the sheet.
+constexpr std::size_t kMostImageFiles = 103;
+
+// Opens the file a sheet's line names: the first of its names that is an
+// ordinary file. Null when none is there; nothing when any of them is a
+// pipe, device or folder, which no image has any business naming.
+std::optional<OrdinaryFile> openNamedFile(const NamedFile &named)
+{
+    OrdinaryFile found;
+    for (const QString &path : named.paths) {
+        OrdinaryFile file = openOrdinaryFile(path);
+        if (file.fault() == OrdinaryFile::Fault::NotOrdinary)
+            return std::nullopt;
+        if (file && !found)
+            found = std::move(file);
+    }
+    return found;
+}
+
+// Puts a symbolic link to an opened file into the private folder.
+bool linkInto(const QTemporaryDir &folder, const QByteArray &name, const QByteArray &target)
+{
+    const QByteArray link = QFile::encodeName(folder.path()) + '/' + name;
+    return ::symlink(target.constData(), link.constData()) == 0;
+}
+
+// An unnamed file in memory holding the bytes, opened for reading; null
+// when it cannot be made.
+OrdinaryFile fileInMemory(const QByteArray &bytes)
+{
+    const int fd = ::memfd_create("ripstation-sheet", MFD_CLOEXEC);
+    if (fd < 0)
+        return {};
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            ::close(fd);
+            return {};
+        }
+        done += wrote;
+    }
+    OrdinaryFile file = openOrdinaryFile(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    ::close(fd);
+    return file;
+}
+
+// Hands over a CUE sheet or a TOC: every file it names opened, and each
+// name libcdio reads leading to one of them alone. The private folder
+// stands for the image's own: the sheet under its own name, and a link of
+// each name a sheet gives without a folder to the file opened for it, so
+// that a sheet of plain names (the common kind) is handed over as it is,
+// with nothing written. A name with a folder in it, and every name of a
+// TOC (which libcdio takes from the current folder), is rewritten to
+// /proc/self/fd/N, and the rewritten text handed over from memory. A
+// missing file stays missing, so that libcdio fails on it as it would have.
+std::optional<HandedImage> handSheet(const QString &image, driver_id_t driver)
+{
+    const SheetKind &kind = *sheetKindOf(driver);
+    const bool cue = driver == DRIVER_BINCUE;
+    HandedImage handed;
+    const OrdinaryFile &sheet = handed.hold(openOrdinaryFile(image));
+    const std::optional<QByteArray> text = readOpened(sheet, kLargestSheet);
+    if (!text)
+        return std::nullopt; // unreadable, no ordinary file, or too big to be a sheet
+    const QList<SheetLine> lines = sheetLines(*text, kind);
+    if (cue && !cueSheetStartsAtTrackOne(lines))
+        return std::nullopt;
+    const bool anyCut = std::any_of(lines.begin(), lines.end(), [](const SheetLine &line) { return line.cut; });
+    if (!cue && anyCut)
+        return std::nullopt;
+    // libcdio's BIN/CUE driver reads the audio from the sheet's own name
+    // with .bin (.BIN for .CUE), not from what FILE names; it needs the
+    // sheet's ending to take it for one.
+    const QString sheetName = QFileInfo(image).fileName();
+    const bool upper = sheetName.endsWith(QLatin1String(".CUE"));
+    if (cue && !upper && !sheetName.endsWith(QLatin1String(".cue")))
+        return std::nullopt; // libcdio takes no other case for a sheet
+
+    handed.folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ripstation-XXXXXX"));
+    if (!handed.folder->isValid())
+        return std::nullopt;
+    const QDir folder = QFileInfo(image).absoluteDir();
+    QSet<QByteArray> linked; // the names in the private folder
+    const auto linkOnce = [&](const QByteArray &name, const QByteArray &target) {
+        if (linked.contains(name))
+            return true; // the same name of the same folder: the same file
+        linked.insert(name);
+        return linkInto(*handed.folder, name, target);
+    };
+    if (cue) {
+        OrdinaryFile bin = openOrdinaryFile(image.chopped(4) + (upper ? QStringLiteral(".BIN") : QStringLiteral(".bin")));
+        if (!bin)
+            return std::nullopt;
+        const QByteArray binName = QFile::encodeName(sheetName.chopped(4)) + (upper ? ".BIN" : ".bin");
+        if (!linkOnce(binName, handed.nameOf(handed.hold(std::move(bin)))))
+            return std::nullopt;
+    }
+
+    QByteArray rewritten;
+    bool anyRewritten = false;
+    QHash<QString, QByteArray> nameByPath; // a file named twice is opened once; empty for a missing one
+    for (const SheetLine &line : lines) {
+        if (line.fieldStart < 0) {
+            rewritten += line.text;
+            continue;
+        }
+        const NamedFile named = namedFile(line, folder);
+        if (!nameByPath.contains(named.paths.first())) {
+            std::optional<OrdinaryFile> file = openNamedFile(named);
+            if (!file || handed.files->size() >= kMostImageFiles)
+                return std::nullopt;
+            nameByPath.insert(named.paths.first(), *file ? handed.nameOf(handed.hold(std::move(*file))) : QByteArray());
+        }
+        const QByteArray opened = nameByPath.value(named.paths.first());
+        const QByteArray field = line.field().toByteArray();
+        if (cue && !field.contains('/')) {
+            rewritten += line.text;
+            if (!opened.isEmpty() && !linkOnce(field, opened))
+                return std::nullopt;
+            continue;
+        }
+        // A missing file becomes a name in the private folder that no link
+        // there can have (links have no folder in their names).
+        const QByteArray name = opened.isEmpty() ? QFile::encodeName(handed.folder->path()) + "/missing/file" : opened;
+        // The keyword, the name in quotes, and what strtok() would read after it.
+        QByteArray replaced = line.keyword.toByteArray() + " \"" + name + line.visible.sliced(line.fieldEnd).toByteArray();
+        if (!replaced.endsWith('\n'))
+            replaced += '\n';
+        if (replaced.size() >= kind.lineBuffer)
+            return std::nullopt; // too long to stay one line for libcdio
+        rewritten += replaced;
+        anyRewritten = true;
+    }
+
+    // libcdio reads the sheet again as it opens the disc: from the opened
+    // file, or from memory once rewritten.
+    const OrdinaryFile &handedSheet = anyRewritten ? handed.hold(fileInMemory(rewritten)) : sheet;
+    const QByteArray handedSheetName = QFile::encodeName(sheetName);
+    if (!handedSheet || !linkOnce(handedSheetName, handed.nameOf(handedSheet)))
+        return std::nullopt;
+    handed.name = handed.folder->filePath(sheetName);
+    return handed;
 }
 
 // The Nero image layout, big-endian throughout: the file ends in a footer,
@@ -397,6 +592,52 @@ bool neroLayoutIsSound(QByteArrayView tail, qint64 fileSize)
     }
 }
 
+// The checks of isSoundNeroImage on an opened image.
+bool neroFileIsSound(const OrdinaryFile &file)
+{
+    if (!file)
+        return false;
+    const qint64 size = file.status().st_size;
+    // The footer and the chunks before it: no more than libcdio reads.
+    const qint64 tailSize = std::min<qint64>(size, 4096 + 12);
+    QByteArray tail(qsizetype(tailSize), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < tail.size()) {
+        const ssize_t got = ::pread(file.descriptor(), tail.data() + done, size_t(tail.size() - done), size - tailSize + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return neroLayoutIsSound(tail, size);
+}
+
+// Hands over a Nero image: libcdio reads nothing but the image itself.
+std::optional<HandedImage> handNeroImage(const QString &image)
+{
+    HandedImage handed;
+    OrdinaryFile file = openOrdinaryFile(image);
+    if (!neroFileIsSound(file))
+        return std::nullopt;
+    handed.name = QString::fromLatin1(handed.nameOf(handed.hold(std::move(file))));
+    return handed;
+}
+
+// The test hook; set and read under its lock, as looks run on threads of
+// their own.
+struct BeforeImageOpens
+{
+    std::mutex mutex;
+    std::function<void()> hook;
+};
+
+BeforeImageOpens &beforeImageOpens()
+{
+    static BeforeImageOpens before;
+    return before;
+}
+
 // On a CD Extra (an audio session, then a data session) the TOC counts into
 // the last audio track the gap before the data session: the first session's
 // lead-out, the next one's lead-in and its first track's pregap (90 + 60 + 2
@@ -442,30 +683,45 @@ void DiscCloser::operator()(_CdIo *disc) const
     cdio_destroy(disc);
 }
 
+void setBeforeImageOpensHook(std::function<void()> hook)
+{
+    const std::lock_guard lock(beforeImageOpens().mutex);
+    beforeImageOpens().hook = std::move(hook);
+}
+
 Disc openDisc(const QString &target)
 {
     silenceLibcdio();
     if (target.isEmpty())
         return Disc();
-    // libcdio reads CUE and TOC sheets with strtok(), whose place in the text
-    // is one for the whole process: two threads opening images at once would
-    // each parse the other's lines. Reading an opened disc needs no lock.
-    static std::mutex opening;
-    const std::lock_guard lock(opening);
     const driver_id_t driver = driverFor(target);
-    // A TOC is read here first, through a check of the opened file.
-    if (driver == DRIVER_CDRDAO)
-        return openCdrdaoImage(target);
-    // Any other image is read at opening, by libcdio and by name: a pipe
-    // named like one would block the look-up for good. The look is by name
-    // too, so a pipe swapped in after it is not caught.
-    if (driver != DRIVER_DEVICE && !QFileInfo(target).isFile())
+    if (driver == DRIVER_DEVICE)
+        return Disc(cdio_open(QFile::encodeName(target).constData(), DRIVER_DEVICE));
+
+    std::optional<HandedImage> handed = driver == DRIVER_NRG ? handNeroImage(target) : handSheet(target, driver);
+    if (!handed)
         return Disc();
-    if (driver == DRIVER_BINCUE && !(cueSheetNamesOnlyFiles(target) && cueSheetStartsAtTrackOne(target)))
-        return Disc();
-    if (driver == DRIVER_NRG && !isSoundNeroImage(target))
-        return Disc();
-    return Disc(cdio_open(QFile::encodeName(target).constData(), driver));
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(beforeImageOpens().mutex);
+        hook = beforeImageOpens().hook;
+    }
+    if (hook)
+        hook();
+    CdIo_t *disc = nullptr;
+    {
+        // libcdio reads CUE and TOC sheets with strtok(), whose place in the
+        // text is one for the whole process: two threads opening images at
+        // once would each parse the other's lines. A device takes no lock,
+        // so that a drive slow to answer holds up no image; reading an
+        // opened disc needs none.
+        static std::mutex opening;
+        const std::lock_guard lock(opening);
+        disc = cdio_open(QFile::encodeName(handed->name).constData(), driver);
+    }
+    // libcdio holds the files open by then; ours stay open beside them, so
+    // that the names it was given lead to them for as long as the disc is.
+    return Disc(disc, DiscCloser{handed->files});
 }
 
 QList<TrackEntry> tableOfContents(_CdIo *disc)
@@ -509,17 +765,7 @@ bool startsPastEndOfDataFile(_CdIo *disc, const TrackEntry &track)
 
 bool isSoundNeroImage(const QString &image)
 {
-    OrdinaryFile opened = openOrdinaryFile(image);
-    QFile file;
-    if (!opened || !opened.handTo(file))
-        return false;
-    const qint64 size = file.size();
-    // The footer and the chunks before it: no more than libcdio reads.
-    const qint64 tailSize = std::min<qint64>(size, 4096 + 12);
-    if (!file.seek(size - tailSize))
-        return false;
-    const QByteArray tail = file.read(tailSize);
-    return tail.size() == tailSize && neroLayoutIsSound(tail, size);
+    return neroFileIsSound(openOrdinaryFile(image));
 }
 
 QString missingDataFile(const QString &image)

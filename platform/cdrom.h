@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 struct _CdIo; // libcdio's disc handle (CdIo_t)
@@ -61,6 +62,9 @@ struct TrackEntry
 
 struct DiscCloser
 {
+    // The files of a disc image, opened here and read by libcdio through
+    // names that lead to them alone: they stay open as long as the disc.
+    std::shared_ptr<const void> imageFiles;
     void operator()(_CdIo *disc) const;
 };
 using Disc = std::unique_ptr<_CdIo, DiscCloser>;
@@ -69,9 +73,19 @@ using Disc = std::unique_ptr<_CdIo, DiscCloser>;
 // driver of its kind (.cue BIN/CUE, .toc cdrdao, .nrg Nero), anything else
 // as a device. Null when it cannot be opened, and for an image that is, or
 // names, anything but ordinary files (a pipe would block the opening for
-// good). libcdio's own log output is silenced from the first call on. Safe
-// to call from several threads: one disc is opened at a time.
+// good). Every file of an image is opened and checked here, and libcdio
+// reads those very files whatever happens to their names meanwhile: it is
+// given only /proc/self/fd/N names and links to them in a private folder
+// (0700) of our own. libcdio's own log output is silenced from the first
+// call on.
+// Safe to call from several threads: one sheet is parsed at a time.
 Disc openDisc(const QString &target);
+
+// For tests: runs in openDisc once every file of an image has been opened
+// and checked, just before libcdio opens it, on the opening's thread (a
+// hook that blocks stands in for a drive that does not answer). Empty for
+// none.
+void setBeforeImageOpensHook(std::function<void()> hook);
 
 // The tracks of the disc, in order; empty when there is no readable disc.
 QList<TrackEntry> tableOfContents(const QString &target);

@@ -1,5 +1,6 @@
 #include "platform/widgets/drivelist.h"
 
+#include "platform/boundedlook.h"
 #include "platform/drives.h"
 #include "platform/foldertree.h"
 
@@ -77,8 +78,17 @@ void DriveList::fill()
     const auto table = platform::DriveTable::load();
     if (!table)
         return;
+    // The discs are looked at all at once, off the window's thread; a
+    // drive that has not answered within the bound shows without a label.
+    QList<std::function<QString()>> looks;
     for (const platform::Drive &d : table->drives())
-        addItem(d.displayText(d.discLabel()), QString(d.letter));
+        looks.append(d.kind == platform::DriveKind::CdRom ? std::function<QString()>([d] { return d.discLabel(); })
+                                                          : std::function<QString()>());
+    const QList<std::optional<QString>> labels = platform::lookAllWithin(looks);
+    for (qsizetype i = 0; i < table->drives().size(); ++i) {
+        const platform::Drive &d = table->drives().at(i);
+        addItem(d.displayText(labels.at(i).value_or(QString())), QString(d.letter));
+    }
 }
 
 void DriveList::selectQuietly(QChar letter)

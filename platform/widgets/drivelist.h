@@ -7,8 +7,10 @@
 // A drop-down list of the drives of the drive table, each shown by its
 // text: "c:", "d: [Audio CD]". A CD-ROM drive's disc label is read when the
 // list is filled and when it is refreshed (also as the user opens it), never
-// otherwise, so that a slow device holds the window up only then. Stands in
-// for the old desktop's drive list box.
+// otherwise, off the window's thread and waited for at most
+// platform::kDriveLookBound (the window repaints meanwhile): a drive that
+// has not answered by then shows its letter alone. Stands in for the old
+// desktop's drive list box.
 class DriveList : public QComboBox
 {
     Q_OBJECT

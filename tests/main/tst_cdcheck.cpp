@@ -3,14 +3,18 @@
 #include "main/cdcheck.h"
 
 #include "common/settingsfiles.h"
+#include "platform/boundedlook.h"
 #include "tests/support/startupfolder.h"
+#include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -48,6 +52,7 @@ private Q_SLOTS:
     void drives();
     void order_data();
     void order();
+    void driveThatDoesNotAnswer();
 
 private:
     void writeStartupFile(const QString &name, const QByteArray &content);
@@ -181,6 +186,36 @@ void TestCdCheck::order()
         QVERIFY2(found.fault.isEmpty(), qPrintable(found.fault));
     else
         QVERIFY2(found.fault.contains(fault, Qt::CaseInsensitive), qPrintable(found.fault));
+}
+
+// A drive that does not answer holds no audio CD once the bound has passed,
+// and the caller's events go on meanwhile; the look left behind holds up
+// nothing.
+void TestCdCheck::driveThatDoesNotAnswer()
+{
+    cdimage::ImageSpec spec;
+    spec.tracks = {{cdimage::TrackKind::Audio, 40}};
+    const QString cue = m_home->path() + QStringLiteral("/disc.cue");
+    QVERIFY(cdimage::writeImage(cue, spec));
+    m_home->setDrive(u'd', cue);
+    writeStartupFile(settings::kTempSettingsFileName, "\"c:\\windows\\temp\"\r\n0\r\n");
+    writeStartupFile(settings::kConfigFileName, configFile("d:"));
+    QCOMPARE(int(checkForAudioCd().kind), int(CdCheckOutcome::AudioCd)); // the drive as it answers
+
+    const StuckDrive stuck;
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer waited;
+    waited.start();
+    const CdCheckOutcome found = checkForAudioCd();
+    const qint64 elapsed = waited.elapsed();
+
+    QCOMPARE(int(found.kind), int(CdCheckOutcome::NoAudioCd));
+    QCOMPARE(stuck.waiting(), 1); // the check ended while the drive still had not answered
+    QVERIFY2(elapsed >= platform::kDriveLookBound.count() - 100, qPrintable(QString::number(elapsed)));
+    QVERIFY2(ticks > 0, "no event was processed while the check waited");
 }
 
 QTEST_GUILESS_MAIN(TestCdCheck)

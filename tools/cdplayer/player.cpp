@@ -129,7 +129,7 @@ void Player::recheck()
 Player::LoadedDisc Player::readDisc(const QString &target)
 {
     LoadedDisc loaded;
-    loaded.disc = std::shared_ptr<_CdIo>(platform::cdrom::openDisc(target).release(), platform::cdrom::DiscCloser());
+    loaded.disc = platform::cdrom::openDisc(target); // keeps the deleter, and with it the image's files
     loaded.tracks = platform::cdrom::tableOfContents(loaded.disc.get());
     if (loaded.tracks.isEmpty())
         loaded.missingDataFile = platform::cdrom::missingDataFile(target);

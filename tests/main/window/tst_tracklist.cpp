@@ -10,6 +10,7 @@
 #include "tests/support/designface.h"
 #include "tests/support/pixels.h"
 #include "tests/support/startupfolder.h"
+#include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
 
@@ -75,6 +76,25 @@ private:
     QString m_focus;
 };
 
+// Counts the paint events of a widget.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 void press(FrmCDerror *window, const char *button)
 {
     window->findChild<QPushButton *>(QString::fromLatin1(button))->click();
@@ -94,6 +114,7 @@ private Q_SLOTS:
     void noAudioCd_data();
     void noAudioCd();
     void keyboardRunsTheCheck();
+    void driveThatDoesNotAnswer();
     void closeBoxKeepsSelection();
     void exitProgramSavesNothing();
     void skipSwitchLooksUpNothing();
@@ -261,6 +282,40 @@ void TestTrackList::keyboardRunsTheCheck()
     QTRY_COMPARE(form.selectedTrackCount(), 0);
     QTest::qWait(30);
     QCOMPARE(watch.openings(), 1); // one key press, one check
+}
+
+// A click on the list with a drive that does not answer: the window goes on
+// painting while the check waits, and once the bound has passed the CD
+// error window opens as for an empty drive.
+void TestTrackList::driveThatDoesNotAnswer()
+{
+    m_home->setDrive(u'd', makeAudioImage());
+    writeStartupFile(settings::kConfigFileName, configFile());
+    writeStartupFile(settings::kTempSettingsFileName, tempSettings(false));
+    Form1 form;
+    startForm(form);
+    QWidget *viewport = trackList(form)->viewport();
+    const PaintCount paints(viewport);
+    QTimer repaint;
+    connect(&repaint, &QTimer::timeout, viewport, qOverload<>(&QWidget::update));
+    repaint.start(100);
+    const StuckDrive stuck;
+    int paintsAtOpening = 0, waitingAtOpening = 0;
+    CdErrorWatch watch([&](FrmCDerror *window) {
+        paintsAtOpening = paints.count();
+        waitingAtOpening = stuck.waiting();
+        press(window, "Command1");
+    });
+
+    click(form, 2);
+    const int paintsBefore = paints.count();
+    QTRY_COMPARE_WITH_TIMEOUT(watch.openings(), 1, 30000);
+    QCOMPARE(waitingAtOpening, 1); // opened while the drive still had not answered
+    // A repaint every 100 ms over the 5 s of the wait.
+    QVERIFY2(paintsAtOpening > paintsBefore + 10,
+             qPrintable(QStringLiteral("painted %1 times while the check waited").arg(paintsAtOpening - paintsBefore)));
+    QTRY_COMPARE(form.selectedTrackCount(), 0); // "&Ok" gave the selection up, as for an empty drive
+    QVERIFY(m_messages.isEmpty());
 }
 
 void TestTrackList::closeBoxKeepsSelection()

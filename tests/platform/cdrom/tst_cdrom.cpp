@@ -7,6 +7,7 @@
 #include "platform/lookup.h"
 #include "tests/support/pipedimages.h"
 #include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
 #include "tools/mkcdimage/cdimage.h"
 
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <QtTest>
+
+#include <cdio/cdio.h>
 
 #include <atomic>
 #include <chrono>
@@ -134,6 +137,9 @@ private slots:
     void sheetsNotStartingAtTrackOne();
     void pipesShowNothing_data();
     void pipesShowNothing();
+    void namesSwappedForPipes_data();
+    void namesSwappedForPipes();
+    void plainSheetOpensWithNothingWritten();
     void cutShortImage_data();
     void cutShortImage();
     void missingDataFile_data();
@@ -316,6 +322,126 @@ void TestCdrom::pipesShowNothing()
     QCOMPARE(files, QStringList());
     QCOMPARE(label, QString());
     QCOMPARE(tracks, QList<int>());
+}
+
+// Another user who can write the image's folder keeps swapping a pipe and
+// the real file over each name the image has. Whether that happens in the
+// moment between the checks of the files and libcdio's opening, or once
+// the disc is open, the disc reads as it did: libcdio never reads a file by
+// a name that can change.
+void TestCdrom::namesSwappedForPipes_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QStringList>("swapped"); // every file the image has
+    QTest::addColumn<bool>("afterOpening");   // else between the checks and libcdio's opening
+    const struct
+    {
+        const char *kind;
+        QString image;
+        QStringList swapped;
+    } kinds[] = {
+        {"CUE sheet and its .bin", "disc.cue", {"disc.cue", "disc.bin"}},
+        {"CUE sheet naming a data file and a CD-TEXT file", "named.cue",
+         {"named.cue", "named.bin", "other.bin", "text.cdt"}},
+        // A name with a folder in it is rewritten in a copy of the sheet.
+        {"CUE sheet naming a CD-TEXT file in a folder", "sub.cue", {"sub.cue", "sub.bin", "texts/text.cdt"}},
+        {"TOC and its data file", "disc.toc", {"disc.toc", "data.bin"}},
+        {"Nero image", "disc.nrg", {"disc.nrg"}},
+    };
+    for (const auto &kind : kinds) {
+        for (const bool after : {false, true})
+            QTest::addRow("%s, %s", kind.kind, after ? "after the opening" : "before libcdio opens")
+                << kind.image << kind.swapped << after;
+    }
+}
+
+void TestCdrom::namesSwappedForPipes()
+{
+    QFETCH(QString, image);
+    QFETCH(QStringList, swapped);
+    QFETCH(bool, afterOpening);
+    constexpr char kAudioByte = '\x11';
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid() && QDir(dir.path()).mkdir(QStringLiteral("texts")));
+    const QByteArray audio(40 * 2352, kAudioByte);
+    const QByteArray sheet = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const QList<std::pair<QString, QByteArray>> files{
+        {"disc.cue", "FILE \"disc.bin\" BINARY\n" + sheet},
+        {"disc.bin", audio},
+        {"named.cue", "CDTEXTFILE \"text.cdt\"\nFILE \"other.bin\" BINARY\n" + sheet},
+        {"named.bin", audio},
+        {"other.bin", audio},
+        {"text.cdt", QByteArray(18, '\x80')},
+        {"sub.cue", "CDTEXTFILE \"texts/text.cdt\"\nFILE \"sub.bin\" BINARY\n" + sheet},
+        {"sub.bin", audio},
+        {"texts/text.cdt", QByteArray(18, '\x80')},
+        {"disc.toc", "CD_DA\n\nTRACK AUDIO\nFILE \"data.bin\" 0 00:00:40\n"},
+        {"data.bin", audio},
+        {"disc.nrg", neroImage(neroChunk("ETN2", etn2Tracks(1)) + neroChunk("END!", {}))},
+    };
+    for (const auto &[name, content] : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+    // Each name now leads to a pipe nobody writes to; the file is kept aside.
+    QStringList pipes;
+    const auto swap = [&] {
+        for (const QString &name : std::as_const(swapped)) {
+            const QByteArray path = QFile::encodeName(dir.filePath(name));
+            if (::rename(path.constData(), (path + ".real").constData()) != 0 || ::mkfifo(path.constData(), 0600) != 0)
+                qFatal("cannot swap a pipe over %s", path.constData());
+            pipes.append(dir.filePath(name));
+        }
+    };
+    // Should anything open a pipe, a writer comes after ten seconds, so
+    // that the test fails instead of hanging.
+    std::atomic<bool> finished{false};
+    std::atomic<bool> unblocked{false};
+    std::thread writer([&] {
+        for (int waited = 0; !finished && waited < 100; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (!finished) {
+            for (const QString &pipe : std::as_const(pipes)) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    unblocked = true;
+                    ::close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+
+    if (!afterOpening)
+        cdrom::setBeforeImageOpensHook(swap);
+    const cdrom::Disc disc = cdrom::openDisc(dir.filePath(image));
+    cdrom::setBeforeImageOpensHook({});
+    if (afterOpening)
+        swap();
+    const QList<cdrom::TrackEntry> tracks = cdrom::tableOfContents(disc.get());
+    std::array<char, 2352> sector{};
+    const bool read = !tracks.isEmpty()
+        && cdio_read_audio_sectors(disc.get(), sector.data(), tracks.first().firstSector, 1) == DRIVER_OP_SUCCESS;
+    finished = true;
+    writer.join();
+
+    QVERIFY2(!unblocked, "the opening or a read blocked on a pipe");
+    QCOMPARE(pipes.size(), swapped.size());
+    QCOMPARE(tracks.size(), 1);
+    QVERIFY(tracks.first().audio);
+    QVERIFY(read);
+    const char expected = image.endsWith(QLatin1String(".nrg")) ? '\x5a' : kAudioByte;
+    QVERIFY(std::all_of(sector.begin(), sector.end(), [&](char byte) { return byte == expected; }));
+}
+
+// A sheet of plain names is handed over through links alone: a disk too
+// full to write a file leaves the image readable.
+void TestCdrom::plainSheetOpensWithNothingWritten()
+{
+    const QString cue = makeImage(QStringLiteral("full.cue"), audioDisc(2));
+    const writefaults::FileSizeLimit limit(0);
+    QVERIFY(limit.isValid());
+    QCOMPARE(cdrom::audioTracks(cue), (QList<int>{1, 2}));
 }
 
 void TestCdrom::cutShortImage_data()

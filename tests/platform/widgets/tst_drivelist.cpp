@@ -1,6 +1,7 @@
 // The drive list: every drive of the table by its text, the drive it starts
 // on, and what a selection and a refresh raise.
 #include "platform/widgets/drivelist.h"
+#include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void startsOnWorkingFolderDrive();
     void setDrive();
     void refreshReadsTableAndLabels();
+    void driveThatDoesNotAnswer();
 
 private:
     void writeDisc(const QString &name, const QString &volumeLabel);
@@ -138,6 +141,21 @@ void TestDriveList::refreshReadsTableAndLabels()
     list.refresh();
     QCOMPARE(list.drive(), QChar(u'c'));
     QCOMPARE(changed.count(), 1);
+}
+
+// A disc that does not answer leaves its drive without a label once the
+// bound has passed; the events go on while the list waits for it.
+void TestDriveList::driveThatDoesNotAnswer()
+{
+    const StuckDrive stuck;
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    DriveList list;
+    QCOMPARE(stuck.waiting(), 1); // filled while d: still had not answered
+    QCOMPARE(itemTexts(list), (QStringList{"c:", "d:", "e:", "m:", "z:"}));
+    QVERIFY2(ticks > 0, "no event was processed while the list waited");
 }
 
 QTEST_MAIN(TestDriveList)
