@@ -1,5 +1,6 @@
 #include "platform/foldertree.h"
 
+#include "platform/boundedlook.h"
 #include "platform/cdrom.h"
 #include "platform/currentfolder.h"
 #include "platform/dospath.h"
@@ -52,7 +53,15 @@ Result<FolderTree> cdromTree(const Drive &drive, const QString &dosFolder)
         return refused(QStringLiteral("Drive %1: is a CD-ROM drive; it has no folder %2.")
                            .arg(drive.letter)
                            .arg(visibleText(dosFolder)));
-    if (cdrom::tableOfContents(drive.target).isEmpty())
+    // Looked at off the window's thread, and not for longer than a drive
+    // may take to answer: a device or an image that hangs freezes no window.
+    const std::optional<bool> holdsDisc =
+        lookWithin<bool>([target = drive.target] { return !cdrom::tableOfContents(target).isEmpty(); });
+    if (!holdsDisc)
+        return refused(QStringLiteral("Drive %1: did not answer within %2 seconds.")
+                           .arg(drive.letter)
+                           .arg(std::chrono::duration_cast<std::chrono::seconds>(kDriveLookBound).count()));
+    if (!*holdsDisc)
         return refused(QStringLiteral("Drive %1: holds no disc that can be read.").arg(drive.letter));
     return FolderTree{drive.root(), {FolderLine{FolderLine::Kind::Current, 0, drive.root(), drive.root(), {}}}};
 }

@@ -1,5 +1,6 @@
 #include "setup/savesettings.h"
 
+#include "platform/boundedlook.h"
 #include "platform/lookup.h"
 #include "platform/visibletext.h"
 #include "setup/devicenumber.h"
@@ -119,5 +120,10 @@ SaveDecision decideSave(const SetupState &state, const MusicCdProbe &hasMusicCd)
 bool driveHoldsMusicCd(const QString &drive)
 {
     const std::optional<QString> pattern = cdTrackPattern(drive);
-    return pattern && platform::findFirstFile(*pattern);
+    if (!pattern)
+        return false;
+    // A drive that does not answer within the bound holds no music CD, and
+    // the window goes on repainting meanwhile.
+    return platform::lookWithin<bool>([pattern = *pattern] { return platform::findFirstFile(pattern).has_value(); })
+        .value_or(false);
 }

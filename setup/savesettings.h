@@ -53,5 +53,6 @@ SaveDecision decideSave(const SetupState &state, const MusicCdProbe &hasMusicCd)
 platform::Result<SettingsToSave> gatherSettings(const SetupState &state);
 
 // The platform's answer: the drive ("d:") shows a track file "d:\*.cda". A
-// drive that cannot be read, or is no CD-ROM drive, shows none.
+// drive that cannot be read, is no CD-ROM drive or does not answer within
+// platform::kDriveLookBound shows none.
 bool driveHoldsMusicCd(const QString &drive);

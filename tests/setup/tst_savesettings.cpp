@@ -3,6 +3,9 @@
 // values no settings line can hold.
 #include "setup/devicenumber.h"
 #include "setup/savesettings.h"
+#include "tests/support/stuckdrive.h"
+#include "tests/support/testhome.h"
+#include "tools/mkcdimage/cdimage.h"
 
 #include <QTest>
 
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void checkOrder();
     void optionsGatheredIntoTheirLines();
     void deviceNumberFollowsTheSelectedOption();
+    void driveThatDoesNotAnswerHoldsNoMusicCd();
     void unsavableValuesAreRefused_data();
     void unsavableValuesAreRefused();
 };
@@ -242,6 +246,23 @@ void TestSaveSettings::unsavableValuesAreRefused()
     const SaveDecision decision = decideSave(state, [](const QString &) { return true; });
     QCOMPARE(decision.message, message);
     QVERIFY(!decision.save);
+}
+
+void TestSaveSettings::driveThatDoesNotAnswerHoldsNoMusicCd()
+{
+    TestHome home;
+    QVERIFY(home.isValid());
+    cdimage::ImageSpec disc;
+    disc.tracks = {{cdimage::TrackKind::Audio, 40}};
+    QVERIFY(cdimage::writeImage(home.path() + QStringLiteral("/disc.cue"), disc).ok());
+    home.setDrive(u'd', home.path() + QStringLiteral("/disc.cue"));
+    QVERIFY(driveHoldsMusicCd(QStringLiteral("d:")));
+
+    // OK waits no longer than the bound, then takes the drive for empty:
+    // the drive has still not answered when it does.
+    const StuckDrive stuck;
+    QVERIFY(!driveHoldsMusicCd(QStringLiteral("d:")));
+    QCOMPARE(stuck.waiting(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSaveSettings)

@@ -1,6 +1,7 @@
 // The folder list: what it starts on, what opens a folder and what only
 // highlights a line, and the folders and drives it refuses while staying put.
 #include "platform/widgets/folderlist.h"
+#include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void setFolder();
     void setDrive_data();
     void setDrive();
+    void driveThatDoesNotAnswer();
     void readableByScreenReaders();
 
 private:
@@ -241,6 +244,30 @@ void TestFolderList::setDrive()
     QVERIFY2(moved.ok(), qPrintable(moved.error()));
     QCOMPARE(list.folder(), folder);
     QCOMPARE(changed.count(), folder == QStringLiteral("c:\\cdda\\sub") ? 0 : 1);
+}
+
+// A CD-ROM drive whose disc does not answer is refused once the bound has
+// passed, and the window's events go on meanwhile.
+void TestFolderList::driveThatDoesNotAnswer()
+{
+    cdimage::ImageSpec disc;
+    disc.tracks = {{cdimage::TrackKind::Audio, 40}};
+    QVERIFY(cdimage::writeImage(m_home->path() + QStringLiteral("/disc.cue"), disc).ok());
+    m_home->setDrive(u'd', m_home->path() + QStringLiteral("/disc.cue"));
+    FolderList list;
+    QVERIFY(list.setFolder(QStringLiteral("c:\\cdda\\sub")).ok());
+    const StuckDrive stuck;
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+
+    const platform::Status moved = list.setDrive(u'd');
+    QCOMPARE(stuck.waiting(), 1);
+    QVERIFY(!moved.ok());
+    QCOMPARE(moved.error(), QStringLiteral("Drive d: did not answer within 5 seconds."));
+    QCOMPARE(list.folder(), QStringLiteral("c:\\cdda\\sub"));
+    QVERIFY2(ticks > 0, "no event was processed while the list waited");
 }
 
 void TestFolderList::readableByScreenReaders()
