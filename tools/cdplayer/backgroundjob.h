@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace cdplayer {
@@ -12,16 +13,21 @@ namespace cdplayer {
 // Runs one piece of work at a time on a thread of its own, so that opening
 // a drive (which takes seconds on a real device) never blocks the window,
 // and hands its result to the owner on the owner's thread. A member of
-// the owner: its destructor waits for the work, after which the result's
-// delivery dies with the owner's pending events.
+// the owner. Its destructor does not wait for work still running (a device
+// that never answers would keep the player from ending): that work ends on
+// its own and hands its result to nobody.
 class BackgroundJob
 {
 public:
     explicit BackgroundJob(QObject *owner) : m_owner(owner) {}
     ~BackgroundJob()
     {
+        {
+            const std::lock_guard lock(m_link->mutex);
+            m_link->owner = nullptr;
+        }
         if (m_thread.joinable())
-            m_thread.join();
+            m_thread.detach();
     }
     BackgroundJob(const BackgroundJob &) = delete;
     BackgroundJob &operator=(const BackgroundJob &) = delete;
@@ -39,10 +45,15 @@ public:
         if (m_thread.joinable())
             m_thread.join(); // it has handed its result over and is ending
         m_busy = true;
-        m_thread = std::thread([this, work = std::move(work), done = std::move(done)] {
+        m_thread = std::thread([this, link = m_link, work = std::move(work), done = std::move(done)] {
             auto result = std::make_shared<Result>(work());
+            // Posted while the owner is known to live; the owner's end
+            // drops an event posted to it and not yet delivered.
+            const std::lock_guard lock(link->mutex);
+            if (!link->owner)
+                return;
             QMetaObject::invokeMethod(
-                m_owner,
+                link->owner,
                 [this, result, done] {
                     m_busy = false;
                     done(*result);
@@ -53,7 +64,16 @@ public:
     }
 
 private:
+    // What the thread may still reach once the job has gone.
+    struct Link
+    {
+        explicit Link(QObject *owner) : owner(owner) {}
+        std::mutex mutex;
+        QObject *owner;
+    };
+
     QObject *m_owner;
+    std::shared_ptr<Link> m_link = std::make_shared<Link>(m_owner);
     std::thread m_thread;
     bool m_busy = false;
 };

@@ -77,7 +77,7 @@ private:
     QPushButton *m_ejectButton = nullptr;
     QLabel *m_statusLine = nullptr;
 
-    BackgroundJob m_scanner{this}; // last: waits for a scan before the rest goes
+    BackgroundJob m_scanner{this};
 };
 
 } // namespace cdplayer

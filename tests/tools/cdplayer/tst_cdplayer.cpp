@@ -4,6 +4,7 @@
 #include "tests/support/testhome.h"
 #include "tests/tools/cdplayer/recordingsink.h"
 #include "platform/drives.h"
+#include "tools/cdplayer/backgroundjob.h"
 #include "tools/cdplayer/player.h"
 #include "tools/cdplayer/playertext.h"
 #include "tools/cdplayer/playerwindow.h"
@@ -142,6 +143,7 @@ private slots:
     void discCutShortWhilePlaying();
     void discRemovedWhilePlaying();
     void ejectOfImageAndDevice();
+    void endsThoughADriveDoesNotAnswer();
 
     void windowShowsDrivesAndTracks();
     void windowControlsDriveTheSectors();
@@ -616,6 +618,46 @@ void TestCdPlayer::ejectOfImageAndDevice()
     QVERIFY(failed.wait(kWaitMs));
     QVERIFY(!failed.first().at(0).toString().isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return f.player.discStatus() == Player::DiscStatus::NoDisc; }, kWaitMs));
+}
+
+// A look at a drive that never answers keeps neither the window nor the
+// program from ending: the job goes without waiting, and the late answer
+// reaches nobody.
+void TestCdPlayer::endsThoughADriveDoesNotAnswer()
+{
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool workEnded = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    bool delivered = false;
+    {
+        QObject owner;
+        cdplayer::BackgroundJob job(&owner);
+        QVERIFY(job.start<int>(
+            [gate] {
+                std::unique_lock lock(gate->mutex);
+                gate->changed.wait(lock, [&] { return gate->open; });
+                gate->workEnded = true;
+                gate->changed.notify_all();
+                return 1;
+            },
+            [&delivered](int &) { delivered = true; }));
+    } // gone while the work still waits
+    {
+        const std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    {
+        std::unique_lock lock(gate->mutex);
+        QVERIFY(gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->workEnded; }));
+    }
+    QTest::qWait(100); // the thread's last steps, and any event it might post
+    QVERIFY(!delivered);
 }
 
 void TestCdPlayer::windowShowsDrivesAndTracks()
