@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -8,11 +9,16 @@
 
 // Bounds a test of an open that must not wait on a named pipe: should the
 // open wait for a writer after all, a writer comes after the bound and lets
-// it go, so that the test fails instead of hanging.
+// it go, so that the test fails instead of hanging. A path that is no pipe
+// (yet) is passed over.
 class PipeRelease
 {
 public:
-    explicit PipeRelease(const QString &pipe, std::chrono::milliseconds bound = std::chrono::seconds(2));
+    explicit PipeRelease(const QString &pipe, std::chrono::milliseconds bound = std::chrono::seconds(2))
+        : PipeRelease(QStringList{pipe}, bound)
+    {
+    }
+    explicit PipeRelease(const QStringList &pipes, std::chrono::milliseconds bound = std::chrono::seconds(2));
     ~PipeRelease();
     PipeRelease(const PipeRelease &) = delete;
     PipeRelease &operator=(const PipeRelease &) = delete;

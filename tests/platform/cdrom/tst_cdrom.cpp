@@ -6,6 +6,7 @@
 #include "platform/drives.h"
 #include "platform/lookup.h"
 #include "tests/support/pipedimages.h"
+#include "tests/support/piperelease.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 #include "tools/mkcdimage/cdimage.h"
@@ -296,29 +297,12 @@ void TestCdrom::pipesShowNothing()
 
     // Nobody writes to the pipes. Should a look-up open one, a writer comes
     // after ten seconds, so that the test fails instead of hanging.
-    std::atomic<bool> finished{false};
-    std::atomic<bool> unblocked{false};
-    std::thread writer([&] {
-        for (int waited = 0; !finished && waited < 100; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        while (!finished) {
-            for (const QString &pipe : std::as_const(pipePaths)) {
-                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    unblocked = true;
-                    ::close(fd);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+    PipeRelease release(pipePaths, std::chrono::seconds(10));
     const QStringList files = findFiles(QStringLiteral("d:\\*.cda"));
     const QString label = cdrom::discLabel(target);
     const QList<int> tracks = cdrom::audioTracks(target);
-    finished = true;
-    writer.join();
 
-    QVERIFY2(!unblocked, "a look-up blocked on a pipe");
+    QVERIFY2(!release.waited(), "a look-up blocked on a pipe");
     QCOMPARE(files, QStringList());
     QCOMPARE(label, QString());
     QCOMPARE(tracks, QList<int>());
@@ -385,32 +369,20 @@ void TestCdrom::namesSwappedForPipes()
     }
     // Each name now leads to a pipe nobody writes to; the file is kept aside.
     QStringList pipes;
+    for (const QString &name : std::as_const(swapped))
+        pipes.append(dir.filePath(name));
+    int swappedNow = 0;
     const auto swap = [&] {
-        for (const QString &name : std::as_const(swapped)) {
-            const QByteArray path = QFile::encodeName(dir.filePath(name));
+        for (const QString &pipe : std::as_const(pipes)) {
+            const QByteArray path = QFile::encodeName(pipe);
             if (::rename(path.constData(), (path + ".real").constData()) != 0 || ::mkfifo(path.constData(), 0600) != 0)
                 qFatal("cannot swap a pipe over %s", path.constData());
-            pipes.append(dir.filePath(name));
+            ++swappedNow;
         }
     };
     // Should anything open a pipe, a writer comes after ten seconds, so
     // that the test fails instead of hanging.
-    std::atomic<bool> finished{false};
-    std::atomic<bool> unblocked{false};
-    std::thread writer([&] {
-        for (int waited = 0; !finished && waited < 100; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        while (!finished) {
-            for (const QString &pipe : std::as_const(pipes)) {
-                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    unblocked = true;
-                    ::close(fd);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+    PipeRelease release(pipes, std::chrono::seconds(10));
 
     if (!afterOpening)
         cdrom::setBeforeImageOpensHook(swap);
@@ -422,11 +394,8 @@ void TestCdrom::namesSwappedForPipes()
     std::array<char, 2352> sector{};
     const bool read = !tracks.isEmpty()
         && cdio_read_audio_sectors(disc.get(), sector.data(), tracks.first().firstSector, 1) == DRIVER_OP_SUCCESS;
-    finished = true;
-    writer.join();
-
-    QVERIFY2(!unblocked, "the opening or a read blocked on a pipe");
-    QCOMPARE(pipes.size(), swapped.size());
+    QVERIFY2(!release.waited(), "the opening or a read blocked on a pipe");
+    QCOMPARE(swappedNow, swapped.size());
     QCOMPARE(tracks.size(), 1);
     QVERIFY(tracks.first().audio);
     QVERIFY(read);
