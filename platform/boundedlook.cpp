@@ -67,15 +67,20 @@ QList<bool> runAllWithin(QList<std::function<void()>> works, std::chrono::millis
         lock.unlock();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        // Every thread may have ended between the unlock and here: its quit
-        // is queued for the loop, which takes it first thing.
         // Events posted before the wait are delivered first: a look started
         // from a posted call (a queued slot) would otherwise leave them
         // until the wait is over, and a repaint asked for then would be
         // folded into them and never come.
         QCoreApplication::sendPostedEvents();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // A quit posted by a thread that ended meanwhile may have gone with
+        // them, before the loop ran: asked again here. One posted from now
+        // on waits for the loop.
         lock.lock();
+        if (!allEnded()) {
+            lock.unlock();
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            lock.lock();
+        }
         waiting->loop = nullptr;
     }
     return waiting->ended;
