@@ -304,6 +304,21 @@ bool cueSheetStartsAtTrackOne(const QList<SheetLine> &lines)
     return true; // no track at all: libcdio finds none
 }
 
+// True when every TRACK of the TOC names a mode that gives its sectors a
+// size in the file (AUDIO, MODE1, MODE1_RAW, MODE2_FORM_MIX, MODE2_RAW), or
+// a word that libcdio refuses itself. libcdio leaves the size 0 for a TRACK
+// without a mode (its word cut off by a NUL, say) and for MODE2,
+// MODE2_FORM1 and MODE2_FORM2, and then divides by it where a length is
+// not given (a crash).
+bool tocTracksHaveSectorSizes(const QList<SheetLine> &lines)
+{
+    static const QList<QByteArrayView> unsized{"", "MODE2", "MODE2_FORM1", "MODE2_FORM2"};
+    return std::none_of(lines.begin(), lines.end(), [](const SheetLine &line) {
+        qsizetype i = line.afterKeyword;
+        return line.keyword == "TRACK" && unsized.contains(nextToken(line.visible, i, kWordDelimiters));
+    });
+}
+
 // An image as libcdio is to open it. libcdio opens every file an image
 // names by that name, several times over: a name another user can change
 // (in a folder they can write) would let them swap in a pipe, which blocks
@@ -400,7 +415,7 @@ std::optional<HandedImage> handSheet(const QString &image, driver_id_t driver)
     if (!text)
         return std::nullopt; // unreadable, no ordinary file, or too big to be a sheet
     const QList<SheetLine> lines = sheetLines(*text, kind);
-    if (cue && !cueSheetStartsAtTrackOne(lines))
+    if (cue ? !cueSheetStartsAtTrackOne(lines) : !tocTracksHaveSectorSizes(lines))
         return std::nullopt;
     const bool anyCut = std::any_of(lines.begin(), lines.end(), [](const SheetLine &line) { return line.cut; });
     if (!cue && anyCut)

@@ -134,8 +134,8 @@ private slots:
     void trackFilesOfImage();
     void noDiscShowsNothing_data();
     void noDiscShowsNothing();
-    void sheetsNotStartingAtTrackOne_data();
-    void sheetsNotStartingAtTrackOne();
+    void sheetsLibcdioMisreads_data();
+    void sheetsLibcdioMisreads();
     void pipesShowNothing_data();
     void pipesShowNothing();
     void namesSwappedForPipes_data();
@@ -238,35 +238,46 @@ void TestCdrom::noDiscShowsNothing()
     QCOMPARE(cdrom::discLabel(cue), QString());
 }
 
-void TestCdrom::sheetsNotStartingAtTrackOne_data()
+void TestCdrom::sheetsLibcdioMisreads_data()
 {
     // libcdio indexes its table of tracks by the count of tracks less the
     // first TRACK's number: any other first number than 1 writes and reads
     // before the table, from about 66 on outside its memory.
     QTest::addColumn<QByteArray>("cueText"); // beside its own .bin of 200 sectors
     QTest::addColumn<QList<int>>("tracks");
+    QTest::addColumn<QString>("sheetName");
     const QByteArray file = "FILE \"sheet.bin\" BINARY\r\n";
     const QByteArray secondTrack = "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n";
     QTest::newRow("first track 1") << file + "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n" + secondTrack
-                                   << QList<int>{1, 2};
+                                   << QList<int>{1, 2} << "sheet.cue";
     QTest::newRow("first track 1, as a remark names another")
-        << "REM TRACK 96 AUDIO\r\n" + file + "TRACK 1 AUDIO\r\nINDEX 01 00:00:00\r\n" << QList<int>{1};
-    QTest::newRow("first track 4") << file + "  TRACK 04 AUDIO\r\n    INDEX 01 00:00:00\r\n" << QList<int>();
+        << "REM TRACK 96 AUDIO\r\n" + file + "TRACK 1 AUDIO\r\nINDEX 01 00:00:00\r\n" << QList<int>{1} << "sheet.cue";
+    QTest::newRow("first track 4") << file + "  TRACK 04 AUDIO\r\n    INDEX 01 00:00:00\r\n" << QList<int>() << "sheet.cue";
     QTest::newRow("first track 96") << file + "  TRACK 96 AUDIO\r\n    INDEX 01 00:00:00\r\n" + secondTrack
-                                    << QList<int>();
+                                    << QList<int>() << "sheet.cue";
     QTest::newRow("first track 96, with no file and no index") << QByteArray("TRACK 96 MODE1/2352\r\n")
-                                                               << QList<int>();
+                                                               << QList<int>() << "sheet.cue";
     // libcdio reads lines into 4096 bytes: the rest of a longer one is a
     // line of its own.
     QTest::newRow("first track 96 past the end of a long line")
-        << file + "REM " + QByteArray(4091, 'x') + "TRACK 96 AUDIO\r\nINDEX 01 00:00:00\r\n" << QList<int>();
+        << file + "REM " + QByteArray(4091, 'x') + "TRACK 96 AUDIO\r\nINDEX 01 00:00:00\r\n" << QList<int>() << "sheet.cue";
+    // A TOC track whose mode gives its sectors no size (none, or one of
+    // three MODE2 kinds) has libcdio divide by zero where no length is given.
+    const QByteArray toc = "CD_DA\nTRACK AUDIO\nFILE \"sheet.bin\" 0 00:01:00\n";
+    QTest::newRow("TOC of audio and a sized data track")
+        << toc + "TRACK MODE2_FORM_MIX\nFILE \"sheet.bin\" 00:01:00\n" << QList<int>{1} << "sheet.toc";
+    QTest::newRow("TOC whose last track is MODE2_FORM1, no length")
+        << toc + "TRACK MODE2_FORM1\nFILE \"sheet.bin\" 00:01:00\n" << QList<int>() << "sheet.toc";
+    QTest::newRow("TOC track whose mode a NUL cuts off")
+        << QByteArray("CD_DA\nTRACK\0 AUDIO\nAUDIOFILE \"sheet.bin\" 0\n", 43) << QList<int>() << "sheet.toc";
 }
 
-void TestCdrom::sheetsNotStartingAtTrackOne()
+void TestCdrom::sheetsLibcdioMisreads()
 {
     QFETCH(QByteArray, cueText);
     QFETCH(QList<int>, tracks);
-    const QString cue = m_home.path() + QStringLiteral("/sheet.cue");
+    QFETCH(QString, sheetName);
+    const QString cue = m_home.path() + u'/' + sheetName;
     for (const auto &[path, content] : {std::pair{cue, cueText},
                                         std::pair{m_home.path() + QStringLiteral("/sheet.bin"),
                                                   QByteArray(200 * 2352, '\1')}}) {
