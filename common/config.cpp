@@ -1,6 +1,8 @@
 #include "common/config.h"
 
 #include "common/settingsfiles.h"
+#include "platform/boundedlook.h"
+#include "platform/lookup.h"
 
 using platform::Result;
 using platform::Status;
@@ -36,11 +38,25 @@ Status readLine(settings::Reader &reader, ConfigRecord &c, int line)
 
 } // namespace
 
+QString cdDriveOf(const QString &cdDrive)
+{
+    return cdDrive.left(2);
+}
+
 std::optional<QString> cdTrackPattern(const QString &cdDrive)
 {
     if (cdDrive.size() < 2)
         return std::nullopt;
-    return cdDrive.left(2) + QStringLiteral("\\*.cda");
+    return cdDriveOf(cdDrive) + QStringLiteral("\\*.cda");
+}
+
+bool cdDriveHoldsAudioCd(const QString &cdDrive)
+{
+    const std::optional<QString> pattern = cdTrackPattern(cdDrive);
+    if (!pattern)
+        return false;
+    return platform::lookWithin<bool>([pattern = *pattern] { return platform::findFirstFile(pattern).has_value(); })
+        .value_or(false);
 }
 
 QByteArray configFileContent(const ConfigRecord &c)

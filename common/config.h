@@ -36,11 +36,21 @@ struct ConfigRecord
 
 inline constexpr int kConfigLines = 13;
 
+// The drive that the drive text names: its first two characters, the drive
+// letter and colon ("d: [MUSIC]" gives "d:").
+QString cdDriveOf(const QString &cdDrive);
+
 // Where the audio tracks of the CD in the configured drive are looked for:
-// the first two characters of the drive text ("d:", "d: [MUSIC]"), the
-// drive letter and colon, followed by \*.cda. Nothing for a text shorter
+// the drive (cdDriveOf) followed by \*.cda. Nothing for a text shorter
 // than two characters: it names no drive.
 std::optional<QString> cdTrackPattern(const QString &cdDrive);
+
+// Whether the drive the text names shows an audio track (a file matching
+// cdTrackPattern). The look runs off the caller's thread and is waited for
+// no longer than platform::kDriveLookBound: a drive that has not answered by
+// then, an empty drive, a letter not in the table, a dangling link or an
+// unreadable image holds no audio CD.
+bool cdDriveHoldsAudioCd(const QString &cdDrive);
 
 // The 13 lines as written: text quoted in the encoding it was read in,
 // numbers bare, CR LF.

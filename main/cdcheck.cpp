@@ -2,8 +2,6 @@
 
 #include "common/config.h"
 #include "common/tempsettings.h"
-#include "platform/boundedlook.h"
-#include "platform/lookup.h"
 
 namespace {
 
@@ -31,12 +29,7 @@ CdCheckOutcome checkForAudioCd()
     if (!config.value())
         return {CdCheckOutcome::NotSetUp};
 
-    // An empty drive, a drive letter not in the table, a dangling link or an
-    // unreadable image: the look-up finds nothing.
-    const std::optional<QString> pattern = cdTrackPattern(config.value()->cdDrive.toString());
-    if (!pattern)
-        return {CdCheckOutcome::NoAudioCd};
-    const std::optional<bool> found =
-        platform::lookWithin<bool>([pattern = *pattern] { return platform::findFirstFile(pattern).has_value(); });
-    return {found.value_or(false) ? CdCheckOutcome::AudioCd : CdCheckOutcome::NoAudioCd};
+    if (cdDriveHoldsAudioCd(config.value()->cdDrive.toString()))
+        return {CdCheckOutcome::AudioCd};
+    return {CdCheckOutcome::NoAudioCd};
 }

@@ -312,7 +312,7 @@ void Form1::trackInfo()
         setCommandLine(command);
         // cdda reports on the drive chosen in setup, as the job rips it.
         platform::ConsoleTask task = platform::ConsoleTask::commandLine(command);
-        task.cdDrive = config->cdDrive.toString().left(2);
+        task.cdDrive = cdDriveOf(config->cdDrive.toString());
         // Each run lives on its own; a launch that fails is reported, and
         // the other tracks are still tried.
         if (const platform::Status started = platform::startInConsole(task, QString()); !started)

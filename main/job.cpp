@@ -137,10 +137,9 @@ Status Job::launchBatch(const QString &batchName, const QStringList &lines, cons
     if (!shownLine.isEmpty())
         emit commandLineShown(shownLine);
     // The file written, by its host path: no name that appears beside it
-    // meanwhile can be the one run. The drive is the first two characters
-    // of the setting ("e: [Disc B]").
+    // meanwhile can be the one run.
     platform::ConsoleTask task = platform::ConsoleTask::batchFile(written.value(), batchName);
-    task.cdDrive = m_config.cdDrive.toString().left(2);
+    task.cdDrive = cdDriveOf(m_config.cdDrive.toString());
     if (Status launched = m_console.start(task); !launched) {
         deleteBatch();
         return launched;

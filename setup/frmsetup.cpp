@@ -445,7 +445,7 @@ SetupState FrmSetup::state() const
 
 void FrmSetup::save()
 {
-    const SaveDecision decision = decideSave(state(), driveHoldsMusicCd);
+    const SaveDecision decision = decideSave(state(), cdDriveHoldsAudioCd);
     if (!decision.save) {
         showMessage(decision.message);
         return;

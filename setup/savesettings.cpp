@@ -1,7 +1,5 @@
 #include "setup/savesettings.h"
 
-#include "platform/boundedlook.h"
-#include "platform/lookup.h"
 #include "platform/visibletext.h"
 #include "setup/devicenumber.h"
 
@@ -109,7 +107,7 @@ SaveDecision decideSave(const SetupState &state, const MusicCdProbe &hasMusicCd)
     if (!state.l3encFound)
         return {kLocateL3enc, std::nullopt};
     // Only the drive letter and colon of the drive list's text count.
-    if (!state.skipCdCheck && !hasMusicCd(state.cdDriveText.left(2)))
+    if (!state.skipCdCheck && !hasMusicCd(cdDriveOf(state.cdDriveText)))
         return {kChooseMusicCd, std::nullopt};
     Result<SettingsToSave> gathered = gatherSettings(state);
     if (!gathered)
@@ -117,13 +115,3 @@ SaveDecision decideSave(const SetupState &state, const MusicCdProbe &hasMusicCd)
     return {QString(), std::move(gathered.value())};
 }
 
-bool driveHoldsMusicCd(const QString &drive)
-{
-    const std::optional<QString> pattern = cdTrackPattern(drive);
-    if (!pattern)
-        return false;
-    // A drive that does not answer within the bound holds no music CD, and
-    // the window goes on repainting meanwhile.
-    return platform::lookWithin<bool>([pattern = *pattern] { return platform::findFirstFile(pattern).has_value(); })
-        .value_or(false);
-}

@@ -33,7 +33,8 @@ struct SaveDecision
 };
 
 // Whether the drive ("d:") holds a music CD: a track file "d:\*.cda" is
-// found there. The window passes the platform's look-up; tests a stand-in.
+// found there. The window passes cdDriveHoldsAudioCd (common/config.h);
+// tests a stand-in.
 using MusicCdProbe = std::function<bool(const QString &drive)>;
 
 // The save procedure's decision. The three checks in their order, the first
@@ -52,7 +53,3 @@ SaveDecision decideSave(const SetupState &state, const MusicCdProbe &hasMusicCd)
 // message.
 platform::Result<SettingsToSave> gatherSettings(const SetupState &state);
 
-// The platform's answer: the drive ("d:") shows a track file "d:\*.cda". A
-// drive that cannot be read, is no CD-ROM drive or does not answer within
-// platform::kDriveLookBound shows none.
-bool driveHoldsMusicCd(const QString &drive);

@@ -38,7 +38,7 @@ private Q_SLOTS:
     void checkOrder();
     void optionsGatheredIntoTheirLines();
     void deviceNumberFollowsTheSelectedOption();
-    void driveThatDoesNotAnswerHoldsNoMusicCd();
+    void driveThatDoesNotAnswerHoldsNoAudioCd();
     void unsavableValuesAreRefused_data();
     void unsavableValuesAreRefused();
 };
@@ -248,7 +248,7 @@ void TestSaveSettings::unsavableValuesAreRefused()
     QVERIFY(!decision.save);
 }
 
-void TestSaveSettings::driveThatDoesNotAnswerHoldsNoMusicCd()
+void TestSaveSettings::driveThatDoesNotAnswerHoldsNoAudioCd()
 {
     TestHome home;
     QVERIFY(home.isValid());
@@ -256,12 +256,12 @@ void TestSaveSettings::driveThatDoesNotAnswerHoldsNoMusicCd()
     disc.tracks = {{cdimage::TrackKind::Audio, 40}};
     QVERIFY(cdimage::writeImage(home.path() + QStringLiteral("/disc.cue"), disc).ok());
     home.setDrive(u'd', home.path() + QStringLiteral("/disc.cue"));
-    QVERIFY(driveHoldsMusicCd(QStringLiteral("d:")));
+    QVERIFY(cdDriveHoldsAudioCd(QStringLiteral("d:")));
 
     // OK waits no longer than the bound, then takes the drive for empty:
     // the drive has still not answered when it does.
     const StuckDrive stuck;
-    QVERIFY(!driveHoldsMusicCd(QStringLiteral("d:")));
+    QVERIFY(!cdDriveHoldsAudioCd(QStringLiteral("d:")));
     QCOMPARE(stuck.waiting(), 1);
 }
 
