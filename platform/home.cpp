@@ -69,11 +69,11 @@ Status createHome(const QString &home)
     const bool homeIsNew = !QFileInfo::exists(home);
     if (!QDir().mkpath(dosdevices) || !QDir().mkpath(driveC + QStringLiteral("/windows/temp")))
         return Status::failure(QStringLiteral("Cannot create the platform home %1.").arg(visibleText(home)));
-    for (const ToolPlace &tool : kTools)
-        QDir().mkpath(driveC + u'/' + QLatin1String(tool.folder));
     QStringList made = {dosdevices, driveC, driveC + QStringLiteral("/windows"), driveC + QStringLiteral("/windows/temp")};
-    for (const ToolPlace &tool : kTools)
+    for (const ToolPlace &tool : kTools) {
         made.append(driveC + u'/' + QLatin1String(tool.folder));
+        QDir().mkpath(made.last());
+    }
     if (homeIsNew)
         made.append(home); // a folder the user chose stays as it is
     for (const QString &folder : std::as_const(made))

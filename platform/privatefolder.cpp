@@ -87,9 +87,6 @@ Result<QList<FolderStatus>> statusChain(const QByteArray &realPath)
     return chain;
 }
 
-// The system's own bound on links followed in one look-up.
-constexpr int kMaxLinkHops = 40;
-
 // Resolves the path as the system does, one name at a time, noting each
 // link met and the real folder that holds it. Gives the real path.
 Result<QByteArray> resolve(const QString &hostFolder, QList<LinkOnTheWay> &links)

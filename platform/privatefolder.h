@@ -15,6 +15,9 @@
 // looks.
 namespace platform {
 
+// The system's own bound on the links followed in one look-up (ELOOP past it).
+inline constexpr int kMaxLinkHops = 40;
+
 // One folder of a path, as the system describes it.
 struct FolderStatus
 {

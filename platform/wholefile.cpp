@@ -174,9 +174,6 @@ struct LinkEnd
     TargetFault fault = TargetFault::None;
 };
 
-// The system's own bound on links followed in one look-up.
-constexpr int kMaxLinkHops = 40;
-
 // Follows the links at the path one at a time, judging each: its maker
 // and its folder, then the file it ends at.
 LinkEnd followLinks(const QString &path)
