@@ -64,30 +64,42 @@ Status sweepTempFolder()
     return sweepTempWavs(folder.value());
 }
 
-Status checkTempFolder(const QString &folder)
+namespace {
+
+// checkTempFolder, giving the host folder checked.
+platform::Result<QString> checkedTempFolder(const QString &folder)
 {
+    using Checked = platform::Result<QString>;
     // An empty folder is the root of the current drive, as the names show.
     const QString dosFolder = folder.isEmpty() ? QStringLiteral("\\") : folder;
     const QString shown = platform::visibleText(dosFolder);
     const platform::Result<QString> host = platform::toHostPath(dosFolder);
     if (!host)
-        return Status::failure(QStringLiteral("The temporary folder %1 cannot be used. %2").arg(shown, host.error()));
+        return Checked::failure(QStringLiteral("The temporary folder %1 cannot be used. %2").arg(shown, host.error()));
     if (!QFileInfo(host.value()).isDir())
-        return Status::failure(
+        return Checked::failure(
             QStringLiteral("The temporary folder %1 does not exist. Choose another Temp Dir. in Setup.").arg(shown));
     if (access(QFile::encodeName(host.value()).constData(), W_OK | X_OK) != 0)
-        return Status::failure(platform::withHostFolder(
+        return Checked::failure(platform::withHostFolder(
             QStringLiteral("The temporary folder %1 cannot be written: %2.").arg(shown, platform::systemError(errno)),
             dosFolder));
     // Others who could add or swap entries there could choose what the
     // batch files run or what the WAV files become.
     if (const QString why = platform::whyNotPrivate(host.value()); !why.isEmpty())
-        return Status::failure(platform::withHostFolder(
+        return Checked::failure(platform::withHostFolder(
             QStringLiteral("The temporary folder %1 cannot be used: %2. A job keeps its files only in a folder that "
                            "nobody else can change; choose another Temp Dir. in Setup.")
                 .arg(shown, why),
             dosFolder));
-    return platform::success();
+    return host;
+}
+
+} // namespace
+
+Status checkTempFolder(const QString &folder)
+{
+    const platform::Result<QString> checked = checkedTempFolder(folder);
+    return checked ? platform::success() : Status::failure(checked.error());
 }
 
 platform::Result<platform::FolderLock> takeTempFolder(const QString &folder)
@@ -98,11 +110,9 @@ platform::Result<platform::FolderLock> takeTempFolder(const QString &folder)
         return Taken::failure(QStringLiteral("The temporary folder %1 cannot be used: %2. Choose another Temp Dir. "
                                              "in Setup.")
                                   .arg(folder.isEmpty() ? QStringLiteral("\"\"") : shown, fault));
-    if (Status checked = checkTempFolder(folder); !checked)
-        return Taken::failure(checked.error());
-    const platform::Result<QString> host = platform::toHostPath(folder);
+    const platform::Result<QString> host = checkedTempFolder(folder);
     if (!host)
-        return Taken::failure(QStringLiteral("The temporary folder %1 cannot be used. %2").arg(shown, host.error()));
+        return Taken::failure(host.error());
     platform::FolderLock lock = platform::FolderLock::tryTake(host.value());
     if (lock.state() == platform::FolderLock::State::HeldElsewhere)
         return Taken::failure(platform::withHostFolder(
