@@ -45,8 +45,6 @@ private Q_SLOTS:
     void texts();
     void readerFaults_data();
     void readerFaults();
-    void controlCharactersRefused_data();
-    void controlCharactersRefused();
     void lineLengths_data();
     void lineLengths();
     void readerStopsWhereAsked();
@@ -187,36 +185,6 @@ void TestSettingsLine::readerFaults()
     QVERIFY2(value.error().size() < path.size() + 150, qPrintable(value.error()));
 }
 
-void TestSettingsLine::controlCharactersRefused_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QString>("shown"); // the character the message names
-    // A NUL would cut the folder short where its name is handed on, so the
-    // folder checked would not be the folder used.
-    QTest::newRow("NUL in a folder") << QByteArray("\"c:\\x\0\\..\\windows\\temp\"", 23) << "U+0000";
-    QTest::newRow("escape, unquoted") << QByteArray("c:\\a\x1b[2Jb") << "U+001B";
-    QTest::newRow("tab") << QByteArray("\"c:\\a\tb\"") << "U+0009";
-    QTest::newRow("DEL") << QByteArray("\"c:\\a\x7f\"") << "U+007F";
-    QTest::newRow("C1 control in UTF-8") << QByteArray("\"c:\\a\xc2\x85\"") << "U+0085";
-}
-
-void TestSettingsLine::controlCharactersRefused()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QString, shown);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.cfg"));
-    writeFile(path, "\"c:\\fine\"\r\n" + line + "\r\n");
-    settings::Reader reader(path);
-    QVERIFY(reader.open());
-    QVERIFY(reader.readText());
-    const platform::Result<settings::Text> text = reader.readText();
-    QVERIFY(!text);
-    QCOMPARE(text.error(), QStringLiteral("Line 2 of the settings file %1 holds a text with a control character in it "
-                                          "(%2), which no setting holds.")
-                               .arg(path, shown));
-}
-
 void TestSettingsLine::lineLengths_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -272,24 +240,35 @@ void TestSettingsLine::readerStopsWhereAsked()
 // A text line that reads gives a value that, written back, reads as the
 // same value: the main program rewrites ripstatn.cfg with only the bitrate
 // changed. A double quote inside a text written without quotes cannot be
-// written back, so that line is refused with its number.
+// written back, so that line is refused with its number; so is a control
+// character, which no setting holds (a NUL would cut a folder's name short
+// where it is handed on, so the folder checked would not be the one used).
 void TestSettingsLine::textLinesWrittenBack_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("text"); // null: refused
-    QTest::newRow("quoted") << QByteArray("\"c:\\mp3\"") << "c:\\mp3";
-    QTest::newRow("quoted, text after the closing quote") << QByteArray("\"c:\\mp3\"x\"y") << "c:\\mp3";
-    QTest::newRow("quoted, never closed") << QByteArray("\"c:\\mp3") << "c:\\mp3";
-    QTest::newRow("quoted, blanks before") << QByteArray(" \t \"c:\\my mp3\" ") << "c:\\my mp3";
-    QTest::newRow("unquoted") << QByteArray(" c:\\mp3 ") << "c:\\mp3";
-    QTest::newRow("unquoted, a quote inside") << QByteArray("\xc3\"c:\\mp\xcc\xdd") << QString();
-    QTest::newRow("unquoted, a quote at the end") << QByteArray("c:\\mp3\"") << QString();
+    QTest::addColumn<QString>("refusal"); // what the refused text holds, in the message
+    const QString quote = QStringLiteral("a double quote in it but not at its start");
+    QTest::newRow("quoted") << QByteArray("\"c:\\mp3\"") << "c:\\mp3" << QString();
+    QTest::newRow("quoted, text after the closing quote") << QByteArray("\"c:\\mp3\"x\"y") << "c:\\mp3" << QString();
+    QTest::newRow("quoted, never closed") << QByteArray("\"c:\\mp3") << "c:\\mp3" << QString();
+    QTest::newRow("quoted, blanks before") << QByteArray(" \t \"c:\\my mp3\" ") << "c:\\my mp3" << QString();
+    QTest::newRow("unquoted") << QByteArray(" c:\\mp3 ") << "c:\\mp3" << QString();
+    QTest::newRow("unquoted, a quote inside") << QByteArray("\xc3\"c:\\mp\xcc\xdd") << QString() << quote;
+    QTest::newRow("unquoted, a quote at the end") << QByteArray("c:\\mp3\"") << QString() << quote;
+    const auto control = [](const char *code) { return QStringLiteral("a control character in it (U+%1)").arg(code); };
+    QTest::newRow("NUL in a folder") << QByteArray("\"c:\\x\0\\..\\windows\\temp\"", 23) << QString() << control("0000");
+    QTest::newRow("escape, unquoted") << QByteArray("c:\\a\x1b[2Jb") << QString() << control("001B");
+    QTest::newRow("tab") << QByteArray("\"c:\\a\tb\"") << QString() << control("0009");
+    QTest::newRow("DEL") << QByteArray("\"c:\\a\x7f\"") << QString() << control("007F");
+    QTest::newRow("C1 control in UTF-8") << QByteArray("\"c:\\a\xc2\x85\"") << QString() << control("0085");
 }
 
 void TestSettingsLine::textLinesWrittenBack()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, text);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.cfg"));
     writeFile(path, "\"a\"\r\n" + line + "\r\n");
@@ -299,8 +278,8 @@ void TestSettingsLine::textLinesWrittenBack()
     const auto read = reader.readText();
     if (text.isNull()) {
         QVERIFY(!read);
-        QVERIFY2(read.error().startsWith("Line 2 of the settings file " + path + " holds a text with a double quote"),
-                 qPrintable(read.error()));
+        QCOMPARE(read.error(),
+                 "Line 2 of the settings file " + path + " holds a text with " + refusal + ", which no setting holds.");
         return;
     }
     QVERIFY2(read, qPrintable(read.error()));
