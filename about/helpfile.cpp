@@ -1,9 +1,9 @@
 #include "about/helpfile.h"
 
 #include "about/helppages.h"
-#include "platform/hostfolder.h"
-#include "platform/visibletext.h"
-#include "platform/wholefile.h"
+#include "platform/dos/hostfolder.h"
+#include "platform/system/visibletext.h"
+#include "platform/system/wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>

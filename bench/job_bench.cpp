@@ -14,12 +14,12 @@
 // a platform home and a start-up folder of the benchmark's own, removed at
 // the end. Usage: job_bench [--runs N] [--wait SECONDS]
 
-#include "common/config.h"
-#include "common/settingsfiles.h"
-#include "common/tempsettings.h"
-#include "main/job.h"
-#include "platform/home.h"
-#include "platform/spawn.h"
+#include "settings/config.h"
+#include "settings/settingsfiles.h"
+#include "settings/tempsettings.h"
+#include "ripstation/job.h"
+#include "platform/dos/home.h"
+#include "platform/system/spawn.h"
 
 #include <QCoreApplication>
 #include <QDir>

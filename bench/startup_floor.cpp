@@ -1,7 +1,7 @@
 // The toolkit's floor for bench/startup.sh: the least a Qt Widgets program
 // does to show one window, the size of the main window, with one caption on
 // it, and the same start-up hook as the programs.
-#include "platform/widgets/startupprobe.h"
+#include "ui/startupprobe.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,9 +6,9 @@
 // the disc, its table of contents, the checks of a track's data).
 #include "fuzz/support/scratchhome.h"
 
-#include "platform/cdrom.h"
-#include "platform/drives.h"
-#include "platform/lookup.h"
+#include "platform/disc/cdrom.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/lookup.h"
 
 #include <QDir>
 

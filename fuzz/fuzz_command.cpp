@@ -5,7 +5,7 @@
 // split agrees with a plain split wherever no quote is involved.
 #include "fuzz/support/scratchhome.h"
 
-#include "platform/commandline.h"
+#include "platform/dos/commandline.h"
 #include "tools/command/batchfile.h"
 #include "tools/command/programsearch.h"
 

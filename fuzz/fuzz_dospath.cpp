@@ -6,8 +6,8 @@
 // patterns, and the tools' file-name arguments.
 #include "fuzz/support/scratchhome.h"
 
-#include "platform/dospath.h"
-#include "platform/drives.h"
+#include "platform/dos/dospath.h"
+#include "platform/dos/drives.h"
 
 #include <QDir>
 #include <QFile>

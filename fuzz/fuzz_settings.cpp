@@ -6,10 +6,10 @@
 // changed.
 #include "fuzz/support/scratchhome.h"
 
-#include "common/config.h"
-#include "common/settingsfiles.h"
-#include "common/settingsline.h"
-#include "common/tempsettings.h"
+#include "settings/config.h"
+#include "settings/settingsfiles.h"
+#include "settings/settingsline.h"
+#include "settings/tempsettings.h"
 #include "setup/devicenumber.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // argv after the program's name, NUL between two arguments, decoded as the
 // tools decode them and parsed by both tools' parsers. What a parser
 // accepts is within the ranges the tools work with.
-#include "platform/dospath.h"
+#include "platform/dos/dospath.h"
 #include "tools/cdda/cddaoptions.h"
 #include "tools/l3enc/bitrates.h"
 #include "tools/l3enc/encoderoptions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/settingsline.h"
+#include "settings/settingsline.h"
 
 #include <QString>
 

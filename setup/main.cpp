@@ -1,11 +1,11 @@
-#include "setup/frmsetup.h"
+#include "setup/windows/frmsetup.h"
 #include "setup/savesettings.h"
 
-#include "common/settingsfiles.h"
-#include "common/widgets/messagebox.h"
-#include "platform/desktop.h"
-#include "platform/home.h"
-#include "platform/widgets/startupprobe.h"
+#include "settings/settingsfiles.h"
+#include "ui/messagebox.h"
+#include "platform/dos/desktop.h"
+#include "platform/dos/home.h"
+#include "ui/startupprobe.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "setup/savesettings.h"
 
-#include "platform/visibletext.h"
+#include "platform/system/visibletext.h"
 #include "setup/devicenumber.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/config.h"
-#include "common/tempsettings.h"
+#include "settings/config.h"
+#include "settings/tempsettings.h"
 #include "setup/setupstate.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ struct SaveDecision
 };
 
 // Whether the drive ("d:") holds a music CD: a track file "d:\*.cda" is
-// found there. The window passes cdDriveHoldsAudioCd (common/config.h);
+// found there. The window passes cdDriveHoldsAudioCd (settings/config.h);
 // tests a stand-in.
 using MusicCdProbe = std::function<bool(const QString &drive)>;
 

@@ -1,18 +1,18 @@
 // The About window: its layout, faces and colours, the page buttons, the
 // state it keeps between openings, keyboard and accessibility, Make File
 // from the window, and its opening from the main window.
-#include "about/formabout.h"
+#include "about/windows/formabout.h"
 
 #include "about/helpfile.h"
 #include "about/helppages.h"
-#include "common/settingsfiles.h"
-#include "common/widgets/messagebox.h"
-#include "common/widgets/palette.h"
-#include "main/form1.h"
-#include "platform/hostfolder.h"
-#include "platform/widgets/designfont.h"
-#include "platform/widgets/sscommand.h"
-#include "platform/widgets/twips.h"
+#include "settings/settingsfiles.h"
+#include "ui/messagebox.h"
+#include "ui/palette.h"
+#include "ripstation/windows/form1.h"
+#include "platform/dos/hostfolder.h"
+#include "ui/designfont.h"
+#include "ui/sscommand.h"
+#include "ui/twips.h"
 #include "tests/support/designface.h"
 #include "tests/support/latin1folder.h"
 #include "tests/support/pixels.h"

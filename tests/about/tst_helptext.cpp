@@ -2,7 +2,7 @@
 // them, and Make File's rules for writing it.
 #include "about/helpfile.h"
 #include "about/helppages.h"
-#include "platform/hostfolder.h"
+#include "platform/dos/hostfolder.h"
 #include "tests/support/scopedvariable.h"
 #include "tests/support/writefaults.h"
 

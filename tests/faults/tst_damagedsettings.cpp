@@ -3,10 +3,10 @@
 // check through the sweep, the CD check, Begin and its job, to the end
 // check. Each damage is either read as the file means it or named in a
 // message; nothing crashes or hangs, and the damaged file keeps every byte.
-#include "main/form1.h"
+#include "ripstation/windows/form1.h"
 
-#include "common/settingsfiles.h"
-#include "common/widgets/messagebox.h"
+#include "settings/settingsfiles.h"
+#include "ui/messagebox.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 

@@ -5,11 +5,11 @@
 // job or from the tool in its console; no earlier MP3 file loses a byte, and
 // nothing half made is left looking whole. And with two CD-ROM drives, the
 // track ripped is the one on the drive that setup chose.
-#include "main/job.h"
+#include "ripstation/job.h"
 
-#include "common/config.h"
-#include "common/settingsfiles.h"
-#include "common/tempsettings.h"
+#include "settings/config.h"
+#include "settings/settingsfiles.h"
+#include "settings/tempsettings.h"
 #include "tests/support/mp3frames.h"
 #include "tests/support/processes.h"
 #include "tests/support/scopedvariable.h"

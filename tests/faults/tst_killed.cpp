@@ -4,12 +4,12 @@
 // whole; nothing half made is encoded and no earlier MP3 file is touched.
 // And the main program killed in each stage of a job, on the real tools, and
 // started again: its sweep removes the WAV files the job left.
-#include "main/job.h"
+#include "ripstation/job.h"
 
-#include "common/config.h"
-#include "common/settingsfiles.h"
-#include "common/tempsettings.h"
-#include "main/tempfiles.h"
+#include "settings/config.h"
+#include "settings/settingsfiles.h"
+#include "settings/tempsettings.h"
+#include "ripstation/tempfiles.h"
 #include "tests/support/processes.h"
 #include "tests/support/scopedvariable.h"
 #include "tests/support/startupfolder.h"

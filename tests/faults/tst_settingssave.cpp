@@ -2,14 +2,14 @@
 // system, a file-size limit or a folder that refuses new files: setup's OK,
 // Begin and the main window's end check. Each says which file and why, and both files keep every byte;
 // nothing half written is left beside them.
-#include "main/form1.h"
-#include "setup/frmsetup.h"
+#include "ripstation/windows/form1.h"
+#include "setup/windows/frmsetup.h"
 #include "setup/savesettings.h"
 
-#include "common/settingsfiles.h"
-#include "common/widgets/messagebox.h"
-#include "platform/widgets/drivelist.h"
-#include "platform/widgets/folderlist.h"
+#include "settings/settingsfiles.h"
+#include "ui/messagebox.h"
+#include "ui/drivelist.h"
+#include "ui/folderlist.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 

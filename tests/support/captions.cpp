@@ -1,7 +1,7 @@
 #include "tests/support/captions.h"
 
-#include "platform/widgets/sscommand.h"
-#include "platform/widgets/sspanel.h"
+#include "ui/sscommand.h"
+#include "ui/sspanel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

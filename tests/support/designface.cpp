@@ -1,6 +1,6 @@
 #include "tests/support/designface.h"
 
-#include "platform/widgets/designfont.h"
+#include "ui/designfont.h"
 
 #include <QWidget>
 

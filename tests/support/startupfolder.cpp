@@ -1,6 +1,6 @@
 #include "tests/support/startupfolder.h"
 
-#include "common/settingsfiles.h"
+#include "settings/settingsfiles.h"
 
 #include <QFile>
 

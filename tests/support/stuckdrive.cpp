@@ -1,6 +1,6 @@
 #include "tests/support/stuckdrive.h"
 
-#include "platform/cdrom.h"
+#include "platform/disc/cdrom.h"
 
 #include <chrono>
 

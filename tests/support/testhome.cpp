@@ -1,6 +1,6 @@
 #include "tests/support/testhome.h"
 
-#include "platform/home.h"
+#include "platform/dos/home.h"
 #include "tools/mkcdimage/cdimage.h"
 
 #include <QDir>

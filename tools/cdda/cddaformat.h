@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cdrom.h"
+#include "platform/disc/cdrom.h"
 
 #include <QByteArray>
 #include <QString>

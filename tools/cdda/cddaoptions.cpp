@@ -1,6 +1,6 @@
 #include "tools/cdda/cddaoptions.h"
 
-#include "platform/visibletext.h"
+#include "platform/system/visibletext.h"
 
 #include <algorithm>
 

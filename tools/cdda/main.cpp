@@ -2,12 +2,12 @@
 // drive table) into a WAV file with libcdio-paranoia, or with /U reports on
 // the track. Switches: cddaoptions.cpp (cddaHelpText).
 
-#include "platform/cdrom.h"
-#include "platform/console.h"
-#include "platform/dospath.h"
-#include "platform/drives.h"
-#include "platform/home.h"
-#include "platform/visibletext.h"
+#include "platform/disc/cdrom.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dospath.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/home.h"
+#include "platform/system/visibletext.h"
 #include "tools/cdda/cddaformat.h"
 #include "tools/cdda/cddaoptions.h"
 #include "tools/cdda/outputfile.h"

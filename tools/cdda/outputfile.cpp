@@ -1,8 +1,8 @@
 #include "tools/cdda/outputfile.h"
 
-#include "platform/dospath.h"
-#include "platform/stopsignals.h"
-#include "platform/visibletext.h"
+#include "platform/dos/dospath.h"
+#include "platform/system/stopsignals.h"
+#include "platform/system/visibletext.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/result.h"
-#include "platform/wholefile.h"
+#include "platform/system/result.h"
+#include "platform/system/wholefile.h"
 
 #include <QString>
 
@@ -31,7 +31,7 @@ public:
     // Drops the unfinished file.
     void discard();
 
-    // From now on each stop signal (platform/stopsignals.h; unless ignored
+    // From now on each stop signal (platform/system/stopsignals.h; unless ignored
     // from the start, as under nohup) drops the unfinished file and ends the
     // process with status 128 + signal number; SIGXFSZ and SIGPIPE are
     // ignored, so that a file-size limit shows as a write error and a

@@ -1,6 +1,6 @@
 #include "tools/cdda/ripwriter.h"
 
-#include "platform/stopsignals.h"
+#include "platform/system/stopsignals.h"
 #include "tools/cdda/outputfile.h"
 
 #include <exception>

@@ -5,8 +5,8 @@
 #include "tools/cdplayer/audiosink.h"
 #include "tools/cdplayer/playerwindow.h"
 
-#include "platform/desktop.h"
-#include "platform/visibletext.h"
+#include "platform/dos/desktop.h"
+#include "platform/system/visibletext.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "tools/cdplayer/playback.h"
 
-#include "platform/cdrom.h"
+#include "platform/disc/cdrom.h"
 
 #include <cdio/cdio.h>
 #include <cdio/read.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cdrom.h"
+#include "platform/disc/cdrom.h"
 #include "tools/cdplayer/audiosink.h"
 #include "tools/cdplayer/backgroundjob.h"
 #include "tools/cdplayer/playback.h"

@@ -1,7 +1,7 @@
 #include "tools/cdplayer/playertext.h"
 
-#include "platform/cdrom.h"
-#include "platform/visibletext.h"
+#include "platform/disc/cdrom.h"
+#include "platform/system/visibletext.h"
 
 namespace cdplayer {
 

@@ -1,8 +1,8 @@
 #include "tools/command/batchfile.h"
 
-#include "platform/privatefolder.h"
-#include "platform/systemerror.h"
-#include "platform/visibletext.h"
+#include "platform/system/privatefolder.h"
+#include "platform/system/systemerror.h"
+#include "platform/system/visibletext.h"
 
 #include <QFile>
 #include <QFileInfo>

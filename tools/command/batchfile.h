@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,7 +28,7 @@ bool isBlankLine(const QByteArray &line);
 QString unsafeBatchReason(uid_t owner, mode_t mode, uid_t user);
 
 // One batch file, open for reading. Its folder must be the user's alone
-// (platform/privatefolder.h), and its name is never followed as a link. The
+// (platform/system/privatefolder.h), and its name is never followed as a link. The
 // file is checked once opened (the opened file itself, not its name, which
 // could be swapped between a check and the open), and every line is read
 // from that same open file. A file

@@ -2,12 +2,12 @@
 // command line, program by program in the terminal it was started in, then
 // waits for Enter so that the user can read what the programs wrote.
 
-#include "platform/console.h"
-#include "platform/currentfolder.h"
-#include "platform/dospath.h"
-#include "platform/home.h"
-#include "platform/systemerror.h"
-#include "platform/visibletext.h"
+#include "platform/dos/console.h"
+#include "platform/dos/currentfolder.h"
+#include "platform/dos/dospath.h"
+#include "platform/dos/home.h"
+#include "platform/system/systemerror.h"
+#include "platform/system/visibletext.h"
 #include "tools/command/processor.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "tools/command/processor.h"
 
-#include "platform/commandline.h"
-#include "platform/currentfolder.h"
-#include "platform/spawn.h"
-#include "platform/stopsignals.h"
-#include "platform/visibletext.h"
+#include "platform/dos/commandline.h"
+#include "platform/dos/currentfolder.h"
+#include "platform/system/spawn.h"
+#include "platform/system/stopsignals.h"
+#include "platform/system/visibletext.h"
 #include "tools/command/batchfile.h"
 #include "tools/command/programsearch.h"
 

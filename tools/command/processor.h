@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linestatus.h"
+#include "platform/dos/linestatus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +35,7 @@ public:
     std::optional<platform::LineStatus> runLine(const QByteArray &line);
 
     // Records how each line of the outermost batch file ended into this open
-    // file (platform/linestatus.h), for the program that launched us.
+    // file (platform/dos/linestatus.h), for the program that launched us.
     void recordLineStatuses(int fd) { m_lineStatusFd = fd; }
 
     bool stopped() const { return m_stopped; }

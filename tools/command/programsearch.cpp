@@ -1,7 +1,7 @@
 #include "tools/command/programsearch.h"
 
-#include "platform/dospath.h"
-#include "platform/drives.h"
+#include "platform/dos/dospath.h"
+#include "platform/dos/drives.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +36,7 @@ bool isRunnable(const QString &hostPath)
 }
 
 // The first of the names present in the host folder as a runnable file,
-// each matched as DOS names are (platform/dospath.h: case, hidden files).
+// each matched as DOS names are (platform/dos/dospath.h: case, hidden files).
 std::optional<FoundProgram> findInFolder(const QString &folder, const QStringList &names)
 {
     const QStringList found = platform::matchNamesInFolder(folder, names, platform::EntryFilter::VisibleFiles);

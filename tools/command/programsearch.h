@@ -18,7 +18,7 @@
 // on $PATH or in the folder it names, never in the current folder: so host
 // programs such as sleep are found, while a stray extensionless file in the
 // temporary folder is not taken for a program. Names match as DOS names do
-// (platform/dospath.h): without regard to case, and never a hidden file;
+// (platform/dos/dospath.h): without regard to case, and never a hidden file;
 // only executable ordinary files count (a .bat need only be readable).
 
 struct FoundProgram

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/result.h"
+#include "platform/system/result.h"
 #include "tools/l3enc/layer3frame.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "tools/l3enc/encodefile.h"
 
-#include "platform/ordinaryfile.h"
-#include "platform/visibletext.h"
-#include "platform/wholefile.h"
+#include "platform/system/ordinaryfile.h"
+#include "platform/system/visibletext.h"
+#include "platform/system/wholefile.h"
 #include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/mp3encoder.h"
 #include "tools/l3enc/parallelencoder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/result.h"
+#include "platform/system/result.h"
 #include "tools/l3enc/encoderoptions.h"
 
 #include <QString>
@@ -40,7 +40,7 @@ enum class EncodeEnd {
 };
 
 // Encodes the WAV file into the MP3 file. The MP3 is written whole or not
-// at all (platform/wholefile.h): it takes the target's name only when
+// at all (platform/system/wholefile.h): it takes the target's name only when
 // complete; on any failure, or when stopped, the target is left as it was
 // and no partial file remains. A failure's message names the file and the
 // fault.

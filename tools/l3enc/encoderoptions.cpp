@@ -1,6 +1,6 @@
 #include "tools/l3enc/encoderoptions.h"
 
-#include "platform/visibletext.h"
+#include "platform/system/visibletext.h"
 
 namespace l3enc {
 

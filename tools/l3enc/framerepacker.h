@@ -3,7 +3,7 @@
 #include "tools/l3enc/encodedstream.h"
 #include "tools/l3enc/layer3frame.h"
 
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QByteArray>
 

@@ -1,9 +1,9 @@
 // l3enc.exe: encodes one WAV file into an MP3 file.
 //   l3enc input.wav output.mp3 [-br rate] [-dm] [-hq] [-crc]
-#include "platform/dospath.h"
-#include "platform/home.h"
-#include "platform/stopsignals.h"
-#include "platform/visibletext.h"
+#include "platform/dos/dospath.h"
+#include "platform/dos/home.h"
+#include "platform/system/stopsignals.h"
+#include "platform/system/visibletext.h"
 #include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/encodefile.h"
 #include "tools/l3enc/encoderoptions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/result.h"
+#include "platform/system/result.h"
 #include "tools/l3enc/encoderoptions.h"
 #include "tools/l3enc/wavheader.h"
 

@@ -1,6 +1,6 @@
 #include "tools/l3enc/workercount.h"
 
-#include "platform/visibletext.h"
+#include "platform/system/visibletext.h"
 
 #include <algorithm>
 #include <sched.h>

@@ -1,7 +1,7 @@
 #include "tools/mkcdimage/cdimage.h"
 
-#include "platform/visibletext.h"
-#include "platform/wholefile.h"
+#include "platform/system/visibletext.h"
+#include "platform/system/wholefile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

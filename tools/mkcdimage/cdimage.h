@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/cdrom.h"
-#include "platform/result.h"
+#include "platform/disc/cdrom.h"
+#include "platform/system/result.h"
 
 #include <QByteArray>
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "tools/mkcdimage/cdimage.h"
 
-#include "platform/visibletext.h"
+#include "platform/system/visibletext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "tests/support/testhome.h"
 #include "tests/tools/cdplayer/recordingsink.h"
-#include "platform/drives.h"
+#include "platform/dos/drives.h"
 #include "tools/cdplayer/backgroundjob.h"
 #include "tools/cdplayer/player.h"
 #include "tools/cdplayer/playertext.h"

@@ -1,7 +1,7 @@
 // The command processor's plain functions: splitting a line, reading the
 // lines of a batch file, the names a program is looked for under, which
 // batch files are safe to run, and how lines are shown on the terminal.
-#include "platform/commandline.h"
+#include "platform/dos/commandline.h"
 #include "tools/command/batchfile.h"
 #include "tools/command/programsearch.h"
 

@@ -2,7 +2,7 @@
 // per track and channel), the CUE text, and the real program's images as
 // libcdio reads them.
 
-#include "platform/cdrom.h"
+#include "platform/disc/cdrom.h"
 #include "tests/support/toolrun.h"
 #include "tools/mkcdimage/cdimage.h"
 

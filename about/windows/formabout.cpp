@@ -1,0 +1,176 @@
+#include "about/windows/formabout.h"
+
+#include "about/helpfile.h"
+#include "about/helppages.h"
+#include "ui/messagebox.h"
+#include "ui/palette.h"
+#include "platform/dos/currentfolder.h"
+#include "ui/designfont.h"
+#include "ui/designstyle.h"
+#include "ui/placement.h"
+#include "ui/sscommand.h"
+#include "ui/twips.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace {
+
+// A fixed dialog frame: a title bar with the close box only.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                                         | Qt::MSWindowsFixedSizeDialogHint;
+
+// The page button of the page on display is yellow, the other grey.
+const QColor kShownPageCaption = paletteColor(14);
+const QColor kOtherPageCaption = paletteColor(8);
+
+} // namespace
+
+// The icon is compiled into this library; a static library's resources
+// must be registered by name.
+static void registerIcon()
+{
+    Q_INIT_RESOURCE(about);
+}
+
+void showAboutWindow(QWidget *owner)
+{
+    static QPointer<FormAbout> window;
+    if (!window)
+        window = new FormAbout(owner);
+    window->exec();
+    if (window && window->wasClosed())
+        delete window;
+}
+
+FormAbout::FormAbout(QWidget *owner)
+    : QDialog(owner, kWindowFlags)
+{
+    registerIcon();
+    setObjectName(QStringLiteral("formAbout"));
+    setWindowTitle(QStringLiteral("About Ripstation"));
+    setWindowIcon(QIcon(QStringLiteral(":/about/about.png")));
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, paletteColor(7));
+    grey.setColor(QPalette::Button, paletteColor(7));
+    setPalette(grey);
+    setModal(true);
+
+    createControls();
+    setFocusOrder();
+    showPage(1);
+
+    // The client area's place on the screen and its one size.
+    const QSize client = twips::size(8055, 5385);
+    setFixedSize(client);
+    setGeometry(QRect(QPoint(twips::toPixels(2205), twips::toPixels(2325)), client));
+
+    connect(m_okButton, &QPushButton::clicked, this, &FormAbout::hide);
+    connect(m_page1Button, &SSCommand::clicked, this, [this] { showPage(1); });
+    connect(m_page2Button, &SSCommand::clicked, this, [this] { showPage(2); });
+    connect(m_makeFileButton, &QPushButton::clicked, this, &FormAbout::makeFile);
+}
+
+QPlainTextEdit *FormAbout::createPage(int page)
+{
+    auto *text = placeControl(new QPlainTextEdit(this), QStringLiteral("Page%1").arg(page), twips::rect(120, 120, 7815, 4575),
+                       designFont(QStringLiteral("Courier New"), 8.25, true));
+    text->setPlainText(helptext::pageLines(page).join(u'\n'));
+    text->setReadOnly(true);
+    // Read-only, but the keyboard can still move through it, select and copy.
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setTabChangesFocus(true);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setTabStopDistance(helptext::kTabStop * text->fontMetrics().horizontalAdvance(u' '));
+    QPalette colours = text->palette();
+    colours.setColor(QPalette::Text, QColor(0, 0, 192));
+    colours.setColor(QPalette::Base, QColor(224, 224, 224));
+    text->setPalette(colours);
+    text->setAccessibleName(QStringLiteral("Page %1 of the help text").arg(page));
+    return text;
+}
+
+void FormAbout::createControls()
+{
+    m_page1 = createPage(1);
+    m_page2 = createPage(2);
+
+    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("Command1"),
+                       twips::rect(120, 4800, 1215, 495), designFont(QStringLiteral("MS Sans Serif"), 13.5, true));
+    m_page1Button = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), QStringLiteral("cmdp1"),
+                          twips::rect(1470, 4800, 525, 495), designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    m_page2Button = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), QStringLiteral("cmdp2"),
+                          twips::rect(1980, 4800, 525, 495), designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    m_titleLabel = placeControl(new QLabel(QStringLiteral("About Ripstation"), this), QStringLiteral("Label1"),
+                         twips::rect(2640, 4800, 3735, 495), designFont(QStringLiteral("Logan"), 18, false, true));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    QPalette navy = m_titleLabel->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    m_titleLabel->setPalette(navy);
+    m_makeFileButton = placeControl(new QPushButton(QStringLiteral("Make &File"), this), QStringLiteral("Command2"),
+                             twips::rect(6480, 4800, 1455, 495), designFont(QStringLiteral("MS Serif"), 13.5));
+
+    // Flat grey faces with the old desktop's outline and bevel. Neither is
+    // the dialog's default button, so Return on a page presses nothing; on a
+    // focused button it presses that one (placeControl).
+    auto *style = new DesignStyle;
+    style->setParent(this);
+    for (QPushButton *button : {m_okButton, m_makeFileButton}) {
+        button->setStyle(style);
+        button->setAutoDefault(false);
+    }
+}
+
+void FormAbout::setFocusOrder()
+{
+    // OK, Make File, the page on display, the page buttons.
+    const QList<QWidget *> order = {m_okButton, m_makeFileButton, m_page1, m_page1Button, m_page2Button, m_page2};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+int FormAbout::pageOnDisplay() const
+{
+    return m_page2->isVisibleTo(this) ? 2 : 1;
+}
+
+void FormAbout::showPage(int page)
+{
+    SSCommand *shownButton = page == 2 ? m_page2Button : m_page1Button;
+    SSCommand *otherButton = page == 2 ? m_page1Button : m_page2Button;
+    otherButton->setCaptionColor(kOtherPageCaption);
+    shownButton->setCaptionColor(kShownPageCaption);
+    (page == 2 ? m_page2 : m_page1)->setVisible(true);
+    (page == 2 ? m_page1 : m_page2)->setVisible(false);
+    shownButton->setAccessibleDescription(QStringLiteral("Page %1 is on display").arg(page));
+    otherButton->setAccessibleDescription(QStringLiteral("Shows page %1").arg(page == 2 ? 1 : 2));
+}
+
+void FormAbout::makeFile()
+{
+    const platform::Result<QString> folder = platform::currentHostFolder();
+    messagebox::show(folder ? helptext::makeFile(folder.value()) : folder.error(), this);
+}
+
+void FormAbout::reject()
+{
+    hide();
+}
+
+void FormAbout::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_okButton->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void FormAbout::closeEvent(QCloseEvent *event)
+{
+    m_closed = true;
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,60 @@
+#include "ui/startupprobe.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace startupprobe {
+namespace {
+
+class ExposeWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Expose) {
+            const auto *window = qobject_cast<QWindow *>(watched);
+            if (window && window->isTopLevel() && window->isExposed()) {
+                m_seen = true;
+                // Queued: the window paints while it handles the expose.
+                QTimer::singleShot(0, this, [title = window->title()] { report(title); });
+            }
+        }
+        return false;
+    }
+
+private:
+    static void report(const QString &title)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("shown %lld %s\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                    title.toUtf8().constData());
+        std::fflush(stdout);
+        // At once: leaving the event loop would only end a message box's
+        // loop when one came first, and the program would go on to its
+        // window. No window is asked to close, so nothing is written.
+        std::_Exit(0);
+    }
+
+    bool m_seen = false;
+};
+
+} // namespace
+
+void install()
+{
+    if (qEnvironmentVariableIsEmpty("RIPSTATION_STARTUP_PROBE"))
+        return;
+    auto *app = QGuiApplication::instance();
+    app->installEventFilter(new ExposeWatch(app));
+}
+
+} // namespace startupprobe

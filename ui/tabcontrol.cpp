@@ -1,0 +1,86 @@
+#include "ui/tabcontrol.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+TabControl::TabControl(QWidget *parent)
+    : QWidget(parent), m_tabBar(new QTabBar(this))
+{
+    m_tabBar->setObjectName(QStringLiteral("tabs"));
+    m_tabBar->setExpanding(true);
+    m_tabBar->setDrawBase(false);
+    connect(m_tabBar, &QTabBar::currentChanged, this, &TabControl::showPage);
+}
+
+QWidget *TabControl::addPage(const QString &caption)
+{
+    auto *page = new QWidget(this);
+    page->setAccessibleName(caption);
+    page->setGeometry(rect());
+    page->lower(); // the tabs stay on top, where the pages overlap them
+    m_pages.append(page);
+    m_tabBar->addTab(caption);
+    placeTabs();
+    showPage(m_tabBar->currentIndex());
+    return page;
+}
+
+int TabControl::currentIndex() const
+{
+    return m_tabBar->currentIndex();
+}
+
+void TabControl::setCurrentIndex(int index)
+{
+    m_tabBar->setCurrentIndex(index);
+}
+
+void TabControl::showPage(int index)
+{
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->setVisible(i == index);
+}
+
+void TabControl::setTabHeight(int pixels)
+{
+    m_tabHeight = pixels;
+    // The style draws the tabs; only their height is set here.
+    m_tabBar->setStyleSheet(pixels > 0 ? QStringLiteral("QTabBar::tab { height: %1px; }").arg(pixels) : QString());
+    placeTabs();
+}
+
+void TabControl::placeTabs()
+{
+    m_tabBar->setGeometry(0, 0, width(), m_tabBar->sizeHint().height());
+    update();
+}
+
+void TabControl::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTabs();
+    for (QWidget *page : m_pages)
+        page->setGeometry(rect());
+}
+
+void TabControl::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        placeTabs();
+}
+
+void TabControl::paintEvent(QPaintEvent *)
+{
+    // The frame round the pages, from under the tabs to the bottom edge.
+    QPainter painter(this);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(0, m_tabBar->height() - 1, 0, 0);
+    frame.shape = QTabBar::RoundedNorth;
+    frame.tabBarSize = m_tabBar->size();
+    frame.tabBarRect = m_tabBar->geometry();
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+}
