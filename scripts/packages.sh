@@ -14,7 +14,8 @@ run_packages=(
     libxcb1-dev
     # the CD player's sound, through PulseAudio or PipeWire's PulseAudio server
     libpulse-dev
-    # the substitutes for the design's faces, which the window tests also measure
+    # the substitutes for the faces the windows were drawn for, which the window
+    # tests also measure
     fonts-liberation fonts-urw-base35
     # the console windows' terminal
     xterm

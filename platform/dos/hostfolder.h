@@ -5,7 +5,7 @@
 #include <QString>
 
 // Where a DOS folder lies on Linux, for the messages that send the user to
-// one: the design's words name the DOS folder ("Go to c:\windows\temp to edit
+// one: the message names the DOS folder ("Go to c:\windows\temp to edit
 // the WAVs."), a second line names the host folder, in the form the user
 // types it in a terminal or a file manager's location bar.
 namespace platform {
