@@ -7,6 +7,7 @@
 #include "platform/dos/currentfolder.h"
 #include "ui/designfont.h"
 #include "ui/designstyle.h"
+#include "ui/focusorder.h"
 #include "ui/placement.h"
 #include "ui/sscommand.h"
 #include "ui/twips.h"
@@ -26,8 +27,8 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | 
                                          | Qt::MSWindowsFixedSizeDialogHint;
 
 // The page button of the page on display is yellow, the other grey.
-const QColor kShownPageCaption = paletteColor(14);
-const QColor kOtherPageCaption = paletteColor(8);
+const QColor kShownPageCaption = paletteColor(PaletteColour::Yellow);
+const QColor kOtherPageCaption = paletteColor(PaletteColour::DarkGrey);
 
 } // namespace
 
@@ -55,10 +56,7 @@ FormAbout::FormAbout(QWidget *owner)
     setObjectName(QStringLiteral("formAbout"));
     setWindowTitle(QStringLiteral("About Ripstation"));
     setWindowIcon(QIcon(QStringLiteral(":/about/about.png")));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, paletteColor(7));
-    grey.setColor(QPalette::Button, paletteColor(7));
-    setPalette(grey);
+    useWindowGrey(this);
     setModal(true);
 
     createControls();
@@ -102,11 +100,11 @@ void FormAbout::createControls()
     m_page2 = createPage(2);
 
     m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("Command1"),
-                       twips::rect(120, 4800, 1215, 495), designFont(QStringLiteral("MS Sans Serif"), 13.5, true));
+                       twips::rect(120, 4800, 1215, 495), sansSerif(13.5, true));
     m_page1Button = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), QStringLiteral("cmdp1"),
-                          twips::rect(1470, 4800, 525, 495), designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+                          twips::rect(1470, 4800, 525, 495), sansSerif(8.25, true));
     m_page2Button = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), QStringLiteral("cmdp2"),
-                          twips::rect(1980, 4800, 525, 495), designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+                          twips::rect(1980, 4800, 525, 495), sansSerif(8.25, true));
     m_titleLabel = placeControl(new QLabel(QStringLiteral("About Ripstation"), this), QStringLiteral("Label1"),
                          twips::rect(2640, 4800, 3735, 495), designFont(QStringLiteral("Logan"), 18, false, true));
     m_titleLabel->setAlignment(Qt::AlignCenter);
@@ -130,9 +128,7 @@ void FormAbout::createControls()
 void FormAbout::setFocusOrder()
 {
     // OK, Make File, the page on display, the page buttons.
-    const QList<QWidget *> order = {m_okButton, m_makeFileButton, m_page1, m_page1Button, m_page2Button, m_page2};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    focusorder::setTabOrder({m_okButton, m_makeFileButton, m_page1, m_page1Button, m_page2Button, m_page2});
 }
 
 int FormAbout::pageOnDisplay() const

@@ -31,7 +31,7 @@ FrmCDerror::FrmCDerror(QWidget *parent)
                                                "or you did not enter a valid CD-ROM drive during setup."),
                                 this),
                      QStringLiteral("Label1"), twips::rect(120, 120, 3855, 1095),
-                     designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+                     sansSerif(9.75, true));
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setMargin(2); // the text keeps clear of the line round it
@@ -42,7 +42,7 @@ FrmCDerror::FrmCDerror(QWidget *parent)
                               twips::rect(120, 1320, 1515, 495), designFont(QStringLiteral("MS Serif"), 13.5, true));
     m_exitButton =
         placeControl(new QPushButton(QStringLiteral("E&xit program"), this), QStringLiteral("Command3"),
-                     twips::rect(1950, 1320, 2025, 495), designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+                     twips::rect(1950, 1320, 2025, 495), sansSerif(9.75, true));
     m_okButton->setFocus();
 
     connect(m_okButton, &QPushButton::clicked, this, [this] {
