@@ -11,6 +11,7 @@
 #include "ui/placement.h"
 #include "ui/sscommand.h"
 #include "ui/twips.h"
+#include "about/windows/objectnames.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QScrollBar>
 
 namespace {
+
+namespace names = objectnames::about;
 
 // A fixed dialog frame: a title bar with the close box only.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -53,7 +56,7 @@ FormAbout::FormAbout(QWidget *owner)
     : QDialog(owner, kWindowFlags)
 {
     registerIcon();
-    setObjectName(QStringLiteral("formAbout"));
+    setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("About Ripstation"));
     setWindowIcon(QIcon(QStringLiteral(":/about/about.png")));
     useWindowGrey(this);
@@ -76,7 +79,7 @@ FormAbout::FormAbout(QWidget *owner)
 
 QPlainTextEdit *FormAbout::createPage(int page)
 {
-    auto *text = placeControl(new QPlainTextEdit(this), QStringLiteral("Page%1").arg(page), twips::rect(120, 120, 7815, 4575),
+    auto *text = placeControl(new QPlainTextEdit(this), names::page(page), twips::rect(120, 120, 7815, 4575),
                        designFont(QStringLiteral("Courier New"), 8.25, true));
     text->setPlainText(helptext::pageLines(page).join(u'\n'));
     text->setReadOnly(true);
@@ -99,19 +102,19 @@ void FormAbout::createControls()
     m_page1 = createPage(1);
     m_page2 = createPage(2);
 
-    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("Command1"),
+    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), this), names::kOkButton,
                        twips::rect(120, 4800, 1215, 495), sansSerif(13.5, true));
-    m_page1Button = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), QStringLiteral("cmdp1"),
+    m_page1Button = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), names::kPage1Button,
                           twips::rect(1470, 4800, 525, 495), sansSerif(8.25, true));
-    m_page2Button = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), QStringLiteral("cmdp2"),
+    m_page2Button = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), names::kPage2Button,
                           twips::rect(1980, 4800, 525, 495), sansSerif(8.25, true));
-    m_titleLabel = placeControl(new QLabel(QStringLiteral("About Ripstation"), this), QStringLiteral("Label1"),
+    m_titleLabel = placeControl(new QLabel(QStringLiteral("About Ripstation"), this), names::kTitle,
                          twips::rect(2640, 4800, 3735, 495), designFont(QStringLiteral("Logan"), 18, false, true));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QPalette navy = m_titleLabel->palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     m_titleLabel->setPalette(navy);
-    m_makeFileButton = placeControl(new QPushButton(QStringLiteral("Make &File"), this), QStringLiteral("Command2"),
+    m_makeFileButton = placeControl(new QPushButton(QStringLiteral("Make &File"), this), names::kMakeFileButton,
                              twips::rect(6480, 4800, 1455, 495), designFont(QStringLiteral("MS Serif"), 13.5));
 
     // Flat grey faces with the old desktop's outline and bevel. Neither is

@@ -22,6 +22,7 @@
 #include "ui/sscommand.h"
 #include "ui/sspanel.h"
 #include "ui/twips.h"
+#include "ripstation/windows/objectnames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +40,8 @@
 #include <QWindow>
 
 namespace {
+
+namespace names = objectnames::form1;
 
 // A title bar with the system menu, minimize and close, but no maximize:
 // the window keeps its one size.
@@ -58,16 +61,16 @@ Form1::Form1(QWidget *parent)
     : QMainWindow(parent, kWindowFlags)
 {
     registerIcons();
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(names::kWindow);
     setWindowTitle(kProgramTitle + QStringLiteral(" 1.6b"));
     setWindowIcon(QIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
     useWindowGrey(this);
 
     m_aboutAction = menuBar()->addAction(QStringLiteral("&About..."));
-    m_aboutAction->setObjectName(QStringLiteral("mnuabout"));
+    m_aboutAction->setObjectName(names::kAboutMenu);
 
     auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
+    client->setObjectName(names::kClient);
     client->setFixedSize(twips::size(4575, 3810));
     setCentralWidget(client);
     createControls(client);
@@ -90,36 +93,36 @@ Form1::Form1(QWidget *parent)
 
 void Form1::createControls(QWidget *client)
 {
-    m_editWavFilesFrame = placeControl(new QGroupBox(client), QStringLiteral("Frame2"), twips::rect(120, 2610, 4335, 405),
+    m_editWavFilesFrame = placeControl(new QGroupBox(client), names::kEditWavFilesFrame, twips::rect(120, 2610, 4335, 405),
                                 sansSerif(8.25, false));
     m_editWavFilesBox =
         placeControl(new QCheckBox(QStringLiteral("Edit WAV files between ripping and encoding"), m_editWavFilesFrame),
-              QStringLiteral("wait"), twips::rect(420, 120, 3495, 255), sansSerif(8.25, false));
+              names::kEditWavFilesBox, twips::rect(420, 120, 3495, 255), sansSerif(8.25, false));
 
-    m_trackList = placeControl(new QListWidget(client), QStringLiteral("Listtrack"), twips::rect(120, 570, 1335, 2010),
+    m_trackList = placeControl(new QListWidget(client), names::kTrackList, twips::rect(120, 570, 1335, 2010),
                         sansSerif(8.25, false));
     m_trackList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (int track = 1; track <= kTrackListEntries; ++track)
         m_trackList->addItem(QStringLiteral("\u00a9----Track %1").arg(track));
 
     m_commandLineFrame = placeControl(new QGroupBox(QStringLiteral("Command Line last used"), client),
-                               QStringLiteral("Frame4"), twips::rect(120, 3030, 4335, 645), sansSerif(8.25, true));
-    m_commandLineLabel = placeControl(new QLabel(m_commandLineFrame), QStringLiteral("lblCddaCmd"),
+                               names::kCommandLineFrame, twips::rect(120, 3030, 4335, 645), sansSerif(8.25, true));
+    m_commandLineLabel = placeControl(new QLabel(m_commandLineFrame), names::kCommandLineLabel,
                                twips::rect(60, 240, 4140, 375), sansSerif(8.25, false));
     m_commandLineLabel->setWordWrap(true);
     m_commandLineLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Made before Begin, so that it lies behind it as a raised border.
-    m_beginPanel = placeControl(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(2760, 1845, 1695, 750),
+    m_beginPanel = placeControl(new SSPanel(client), names::kBeginPanel, twips::rect(2760, 1845, 1695, 750),
                          sansSerif(8.25, false));
     m_beginPanel->setOuterBevel(SSPanel::Raised);
     m_beginPanel->setBevelWidth(2);
 
-    m_beginButton = placeControl(new QPushButton(QStringLiteral(">&Begin"), client), QStringLiteral("cmdstart"),
+    m_beginButton = placeControl(new QPushButton(QStringLiteral(">&Begin"), client), names::kBeginButton,
                           twips::rect(2820, 1905, 1575, 630), designFont(QStringLiteral("Revel Medium"), 18, true));
 
     // Its top edge lies just above the client area, under the menu bar.
-    m_bitrateFrame = placeControl(new QGroupBox(QStringLiteral("Bitrate"), client), QStringLiteral("Frame1"),
+    m_bitrateFrame = placeControl(new QGroupBox(QStringLiteral("Bitrate"), client), names::kBitrateFrame,
                            twips::rect(1560, -45, 1095, 2640), sansSerif(9.75, false));
     for (const Bitrate &bitrate : kBitrates) {
         const int fromTop = int(kBitrates.size()) - bitrate.code; // br11 first
@@ -130,16 +133,16 @@ void Form1::createControls(QWidget *client)
     selectBitrate(kDefaultBitrateCode);
     focusorder::tabStopOnChecked(QList<QRadioButton *>(m_bitrateButtons.begin(), m_bitrateButtons.end()));
 
-    m_trackInfoButton = placeControl(new SSCommand(QStringLiteral("Track Info"), client), QStringLiteral("cmdtest"),
+    m_trackInfoButton = placeControl(new SSCommand(QStringLiteral("Track Info"), client), names::kTrackInfoButton,
                               twips::rect(2760, 900, 1695, 705), sansSerif(9.75, true));
-    m_cdPlayerButton = placeControl(new SSCommand(QStringLiteral("Win CD-Player"), client), QStringLiteral("cmdplay"),
+    m_cdPlayerButton = placeControl(new SSCommand(QStringLiteral("Win CD-Player"), client), names::kCdPlayerButton,
                              twips::rect(2760, 60, 1695, 765), sansSerif(9.75, true));
     m_trackInfoButton->setIcon(QIcon(QStringLiteral(":/ripstatn/trackinfo.png")));
     m_cdPlayerButton->setIcon(QIcon(QStringLiteral(":/ripstatn/cdplayer.png")));
     for (SSCommand *command : {m_trackInfoButton, m_cdPlayerButton})
         command->setIconSize(QSize(32, 32));
 
-    m_trackListLabel = placeControl(new QLabel(QStringLiteral(" Choose Track(s)"), client), QStringLiteral("Label1"),
+    m_trackListLabel = placeControl(new QLabel(QStringLiteral(" Choose Track(s)"), client), names::kTrackListLabel,
                              twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
     setBorderedLabelLook(m_trackListLabel, QColor(0, 0, 192), QColor(224, 224, 224));
     m_trackListLabel->setIndent(0); // the caption's leading blank is its margin

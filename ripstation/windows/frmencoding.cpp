@@ -10,12 +10,15 @@
 #include "ui/placement.h"
 #include "ui/sspanel.h"
 #include "ui/twips.h"
+#include "ripstation/windows/objectnames.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
+
+namespace names = objectnames::encoding;
 
 // A title bar with the system menu, minimize and close, but no maximize.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -57,7 +60,7 @@ const QString kClosingNotice = QStringLiteral("This window will close when the c
 FrmEncoding::FrmEncoding(const QList<int> &tracks, bool pauseForEdit, QWidget *mainWindow)
     : QDialog(mainWindow, kWindowFlags), m_mainWindow(mainWindow), m_pauseForEdit(pauseForEdit), m_job(tracks)
 {
-    setObjectName(QStringLiteral("frmEncoding"));
+    setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("Encoding Songs. . ."));
     setWindowIcon(QIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
     setModal(true);
@@ -82,23 +85,22 @@ void FrmEncoding::createControls()
         new QLabel(QStringLiteral("Ripstation will continue as you exit from each completed program. CTRL-C will end "
                                   "either."),
                    this),
-        QStringLiteral("lblhistart"), twips::rect(120, 120, 3375, 1215),
+        names::kInstructions, twips::rect(120, 120, 3375, 1215),
         designFont(QStringLiteral("Nimrod"), 12, true));
     m_instructions->setAlignment(Qt::AlignCenter);
     m_instructions->setWordWrap(true);
     setBorderedLabelLook(m_instructions, Qt::black, QColor(224, 224, 224));
 
     // Made after the text, so that it lies over it.
-    m_encodeButton = placeControl(new QPushButton(QStringLiteral("Encode"), this), QStringLiteral("cmdencode"),
+    m_encodeButton = placeControl(new QPushButton(QStringLiteral("Encode"), this), names::kEncodeButton,
                                   twips::rect(1020, 630, 1575, 495),
                                   sansSerif(12, true));
     m_encodeButton->hide();
 
-    const char *const names[] = {"Panel1", "Panel2", "Panel3"};
     const char *const captions[] = {"1--Rip", "2--Encode", "3--Cleanup"};
     const int lefts[] = {120, 1320, 2520};
     for (int i = 0; i < 3; ++i) {
-        SSPanel *indicator = placeControl(new SSPanel(this), QString::fromLatin1(names[i]),
+        SSPanel *indicator = placeControl(new SSPanel(this), names::kStageIndicators[i],
                                           twips::rect(lefts[i], 1410, 975, 375),
                                           designFont(QStringLiteral("Phinster"), 7.5, true));
         indicator->setCaption(QString::fromLatin1(captions[i]));
@@ -115,10 +117,9 @@ void FrmEncoding::createControls()
     showLook(m_indicators[1], pending);
     showLook(m_indicators[2], pending);
 
-    const char *const arrowNames[] = {"Label4", "Label5"};
     const int arrowLefts[] = {1125, 2325};
     for (int i = 0; i < 2; ++i) {
-        QLabel *arrow = placeControl(new QLabel(QStringLiteral("->"), this), QString::fromLatin1(arrowNames[i]),
+        QLabel *arrow = placeControl(new QLabel(QStringLiteral("->"), this), names::kArrows[i],
                                      twips::rect(arrowLefts[i], 1470, 210, 240),
                                      sansSerif(9.75, true));
         arrow->adjustSize(); // sized to its text

@@ -20,6 +20,7 @@
 #include "ui/tabcontrol.h"
 #include "ui/twips.h"
 #include "setup/savesettings.h"
+#include "setup/windows/objectnames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,6 +35,8 @@
 #include <QTabBar>
 
 namespace {
+
+namespace names = objectnames::setup;
 
 const QColor kWindowGrey = paletteColor(PaletteColour::LightGrey);
 const QColor kPanelCaption(64, 64, 64);
@@ -138,25 +141,25 @@ FrmSetup::FrmSetup(QWidget *parent)
     : QMainWindow(parent, kWindowFlags)
 {
     registerArtwork();
-    setObjectName(QStringLiteral("frmSetup"));
+    setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("Setup Ripstation"));
     setWindowIcon(QIcon(QStringLiteral(":/setup/setup.png")));
     useWindowGrey(this);
 
     m_aboutAction = menuBar()->addAction(QStringLiteral("&About..."));
-    m_aboutAction->setObjectName(QStringLiteral("mnuabout"));
+    m_aboutAction->setObjectName(names::kAboutMenu);
     connect(m_aboutAction, &QAction::triggered, this, [this] { showAboutWindow(this); });
 
     auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
+    client->setObjectName(names::kClient);
     client->setFixedSize(twips::size(6495, 4305));
     setCentralWidget(client);
 
     // The strip's panel lies behind the tab control's lower edge and behind
     // the pictures and buttons that stand on it.
-    m_bottomPanel = placeControl(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(0, 3585, 6495, 720),
+    m_bottomPanel = placeControl(new SSPanel(client), names::kBottomPanel, twips::rect(0, 3585, 6495, 720),
                                  captionFont());
-    m_tabs = placeControl(new TabControl(client), QStringLiteral("SSTab1"), twips::rect(0, 30, 6495, 3615),
+    m_tabs = placeControl(new TabControl(client), names::kTabs, twips::rect(0, 30, 6495, 3615),
                           designFont(kDecorativeDisplayFace, 12, true));
     // The row of tabs ends above the pages' first controls.
     m_tabs->setTabHeight(twips::toPixels(405));
@@ -178,16 +181,16 @@ FrmSetup::FrmSetup(QWidget *parent)
 
 void FrmSetup::createBottomStrip(QWidget *client)
 {
-    m_titleLabel = placeControl(new QLabel(QStringLiteral("Setup"), m_bottomPanel), QStringLiteral("Label4"),
+    m_titleLabel = placeControl(new QLabel(QStringLiteral("Setup"), m_bottomPanel), names::kTitle,
                                 twips::rect(720, 95, 1935, 540), designFont(kDecorativeDisplayFace, 24, true, true));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     setBorderedLabelLook(m_titleLabel, kNavy, kTitleGrey);
     m_titleLabel->setToolTip(kTitleTip);
 
     const QPixmap emblem(QStringLiteral(":/setup/emblem.png"));
-    m_leftEmblem = placeControl(new QLabel(client), QStringLiteral("Picture2"), twips::rect(120, 3680, 540, 540),
+    m_leftEmblem = placeControl(new QLabel(client), names::kLeftEmblem, twips::rect(120, 3680, 540, 540),
                                 captionFont());
-    m_rightEmblem = placeControl(new QLabel(client), QStringLiteral("Picture1"), twips::rect(2730, 3680, 540, 540),
+    m_rightEmblem = placeControl(new QLabel(client), names::kRightEmblem, twips::rect(2730, 3680, 540, 540),
                                  captionFont());
     for (QLabel *picture : {m_leftEmblem, m_rightEmblem}) {
         picture->setPixmap(emblem);
@@ -195,9 +198,9 @@ void FrmSetup::createBottomStrip(QWidget *client)
         picture->setAccessibleName(QStringLiteral("Ripstation emblem"));
     }
 
-    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), client), QStringLiteral("cmdok"),
+    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), client), names::kOkButton,
                               twips::rect(3720, 3680, 1215, 540), sansSerif(13.5, true));
-    m_cancelButton = placeControl(new QPushButton(QStringLiteral("&Cancel"), client), QStringLiteral("cmdcancel"),
+    m_cancelButton = placeControl(new QPushButton(QStringLiteral("&Cancel"), client), names::kCancelButton,
                                   twips::rect(5160, 3680, 1215, 540), sansSerif(13.5, true));
     m_okButton->setToolTip(kOkTip);
     m_cancelButton->setToolTip(kCancelTip);
@@ -207,54 +210,54 @@ void FrmSetup::createBottomStrip(QWidget *client)
 
 void FrmSetup::createCddaPage(QWidget *page)
 {
-    m_cddaPanel = captionedPanel(placeControl(new SSPanel(page), QStringLiteral("SSPanel3"),
+    m_cddaPanel = captionedPanel(placeControl(new SSPanel(page), names::kCddaPanel,
                                               twips::rect(180, 480, 3015, 2895), panelCaptionFont(12)),
                                  QStringLiteral("CDDA's Location"));
-    m_cddaDrives = placeControl(new DriveList(page), QStringLiteral("Drivecdda"), twips::rect(300, 795, 2775, 315),
+    m_cddaDrives = placeControl(new DriveList(page), names::kCddaDrives, twips::rect(300, 795, 2775, 315),
                                 captionFont());
-    m_cddaFolders = placeControl(new FolderList(page), QStringLiteral("Dircdda"), twips::rect(300, 1140, 2775, 1830),
+    m_cddaFolders = placeControl(new FolderList(page), names::kCddaFolders, twips::rect(300, 1140, 2775, 1830),
                                  captionFont());
-    m_cddaFile = placeControl(new FileList(QStringLiteral("cdda.exe"), page), QStringLiteral("Filecdda"),
+    m_cddaFile = placeControl(new FileList(QStringLiteral("cdda.exe"), page), names::kCddaFile,
                               twips::rect(300, 3000, 2775, 255), captionFont());
 
-    m_cdDrivePanel = captionedPanel(placeControl(new SSPanel(page), QStringLiteral("SSPanel5"),
+    m_cdDrivePanel = captionedPanel(placeControl(new SSPanel(page), names::kCdDrivePanel,
                                                  twips::rect(3300, 480, 3015, 735), panelCaptionFont(11.25)),
                                     QStringLiteral("CD-ROM Drive"));
-    m_cdDrives = placeControl(new DriveList(page), QStringLiteral("Drivecd"), twips::rect(3420, 780, 2775, 315),
+    m_cdDrives = placeControl(new DriveList(page), names::kCdDrives, twips::rect(3420, 780, 2775, 315),
                               captionFont());
 
-    m_driverFrame = placeControl(new QGroupBox(QStringLiteral("CD-ROM Driver"), page), QStringLiteral("Frame1"),
+    m_driverFrame = placeControl(new QGroupBox(QStringLiteral("CD-ROM Driver"), page), names::kDriverFrame,
                                  twips::rect(3300, 1290, 1575, 945), captionFont());
-    m_scsiButton = placeControl(new QRadioButton(QStringLiteral("SCSI (ASPI)"), m_driverFrame), QStringLiteral("scsi"),
+    m_scsiButton = placeControl(new QRadioButton(QStringLiteral("SCSI (ASPI)"), m_driverFrame), names::kScsiButton,
                                 twips::rect(120, 210, 1125, 195), captionFont());
     m_ideButton = placeControl(new QRadioButton(QStringLiteral("IDE (MSCDEX)"), m_driverFrame),
-                               QStringLiteral("mscdex"), twips::rect(120, 450, 1335, 195), captionFont());
+                               names::kIdeButton, twips::rect(120, 450, 1335, 195), captionFont());
     m_atapiButton = placeControl(new QRadioButton(QStringLiteral("Win95 ATAPI"), m_driverFrame),
-                                 QStringLiteral("atapi"), twips::rect(120, 690, 1305, 195), captionFont());
+                                 names::kAtapiButton, twips::rect(120, 690, 1305, 195), captionFont());
     m_scsiButton->setChecked(true);
 
-    m_tempFrame = placeControl(new QGroupBox(QStringLiteral("Temp Dir."), page), QStringLiteral("Frame4"),
+    m_tempFrame = placeControl(new QGroupBox(QStringLiteral("Temp Dir."), page), names::kTempFrame,
                                twips::rect(4920, 1290, 1395, 585), captionFont());
     m_tempFolderBox = placeControl(new QLineEdit(QStringLiteral("c:\\windows\\temp"), m_tempFrame),
-                                   QStringLiteral("txttemp"), twips::rect(90, 240, 1215, 285), captionFont());
+                                   names::kTempFolderBox, twips::rect(90, 240, 1215, 285), captionFont());
     m_tempFolderBox->setAccessibleName(m_tempFrame->title());
 
-    m_skipCdBox = placeControl(new QCheckBox(page), QStringLiteral("skipCD"), twips::rect(5040, 1920, 1245, 615),
+    m_skipCdBox = placeControl(new QCheckBox(page), names::kSkipCdBox, twips::rect(5040, 1920, 1245, 615),
                                captionFont());
     const QString skipCaption = QStringLiteral("Skip Ripstation CD checking");
     fitCaption(m_skipCdBox, skipCaption, 2);
     m_skipCdBox->setAccessibleName(skipCaption);
-    m_jitterBox = placeControl(new QCheckBox(QStringLiteral("Jitter Correction"), page), QStringLiteral("jitter"),
+    m_jitterBox = placeControl(new QCheckBox(QStringLiteral("Jitter Correction"), page), names::kJitterBox,
                                twips::rect(3300, 2280, 1695, 255), captionFont());
     m_jitterBox->setChecked(true);
 
-    m_deviceFrame = placeControl(new QGroupBox(QStringLiteral("SCSI CD Device #"), page), QStringLiteral("Frame3"),
+    m_deviceFrame = placeControl(new QGroupBox(QStringLiteral("SCSI CD Device #"), page), names::kDeviceFrame,
                                  twips::rect(3780, 2580, 1875, 825), captionFont());
     m_defaultDeviceButton = placeControl(new QRadioButton(QStringLiteral("Default"), m_deviceFrame),
-                                         QStringLiteral("cdnumdef"), twips::rect(120, 240, 975, 195), captionFont());
+                                         names::kDefaultDeviceButton, twips::rect(120, 240, 975, 195), captionFont());
     m_setDeviceButton = placeControl(new QRadioButton(QStringLiteral("Device #:"), m_deviceFrame),
-                                     QStringLiteral("cdnumset"), twips::rect(120, 480, 975, 195), captionFont());
-    m_deviceBox = placeControl(new QLineEdit(QStringLiteral("0"), m_deviceFrame), QStringLiteral("cdnumtxt"),
+                                     names::kSetDeviceButton, twips::rect(120, 480, 975, 195), captionFont());
+    m_deviceBox = placeControl(new QLineEdit(QStringLiteral("0"), m_deviceFrame), names::kDeviceBox,
                                twips::rect(1140, 450, 495, 285), captionFont());
     m_deviceBox->setAccessibleName(QStringLiteral("Device #"));
     m_defaultDeviceButton->setChecked(true);
@@ -270,34 +273,34 @@ void FrmSetup::createCddaPage(QWidget *page)
 
 void FrmSetup::createL3encPage(QWidget *page)
 {
-    m_l3encPanel = captionedPanel(placeControl(new SSPanel(page), QStringLiteral("SSPanel2"),
+    m_l3encPanel = captionedPanel(placeControl(new SSPanel(page), names::kL3encPanel,
                                                twips::rect(180, 480, 3015, 2655), panelCaptionFont(12)),
                                   QStringLiteral("L3ENC's Location"));
-    m_l3encDrives = placeControl(new DriveList(page), QStringLiteral("Drivel3enc"), twips::rect(300, 780, 2775, 315),
+    m_l3encDrives = placeControl(new DriveList(page), names::kL3encDrives, twips::rect(300, 780, 2775, 315),
                                  captionFont());
-    m_l3encFolders = placeControl(new FolderList(page), QStringLiteral("Dirl3enc"),
+    m_l3encFolders = placeControl(new FolderList(page), names::kL3encFolders,
                                   twips::rect(300, 1140, 2775, 1605), captionFont());
-    m_l3encFile = placeControl(new FileList(QStringLiteral("l3enc.exe"), page), QStringLiteral("Filel3enc"),
+    m_l3encFile = placeControl(new FileList(QStringLiteral("l3enc.exe"), page), names::kL3encFile,
                                twips::rect(300, 2760, 2775, 255), captionFont());
 
-    m_mp3Panel = captionedPanel(placeControl(new SSPanel(page), QStringLiteral("SSPanel4"),
+    m_mp3Panel = captionedPanel(placeControl(new SSPanel(page), names::kMp3Panel,
                                              twips::rect(3300, 480, 3015, 2175), panelCaptionFont(12)),
                                 QStringLiteral("MP3 Destination"));
-    m_mp3Drives = placeControl(new DriveList(page), QStringLiteral("Drivemp3"), twips::rect(3420, 780, 2775, 315),
+    m_mp3Drives = placeControl(new DriveList(page), names::kMp3Drives, twips::rect(3420, 780, 2775, 315),
                                captionFont());
-    m_mp3Folders = placeControl(new FolderList(page), QStringLiteral("Dirmp3"), twips::rect(3420, 1140, 2775, 1380),
+    m_mp3Folders = placeControl(new FolderList(page), names::kMp3Folders, twips::rect(3420, 1140, 2775, 1380),
                                 captionFont());
 
     m_highQualityBox = placeControl(new QCheckBox(QStringLiteral("High Quality (-hq)"), page),
-                                    QStringLiteral("highquality"), twips::rect(3480, 2805, 1590, 255), captionFont());
-    m_crcBox = placeControl(new QCheckBox(QStringLiteral("CRC Checking"), page), QStringLiteral("crccheck"),
+                                    names::kHighQualityBox, twips::rect(3480, 2805, 1590, 255), captionFont());
+    m_crcBox = placeControl(new QCheckBox(QStringLiteral("CRC Checking"), page), names::kCrcBox,
                             twips::rect(3480, 3165, 1335, 255), captionFont());
 
-    m_mixFrame = placeControl(new QGroupBox(QStringLiteral("Mix"), page), QStringLiteral("Frame2"),
+    m_mixFrame = placeControl(new QGroupBox(QStringLiteral("Mix"), page), names::kMixFrame,
                               twips::rect(5340, 2730, 975, 735), sansSerif(9.75, false));
-    m_stereoButton = placeControl(new QRadioButton(QStringLiteral("Stereo"), m_mixFrame), QStringLiteral("stereo"),
+    m_stereoButton = placeControl(new QRadioButton(QStringLiteral("Stereo"), m_mixFrame), names::kStereoButton,
                                   twips::rect(120, 240, 765, 195), captionFont());
-    m_monoButton = placeControl(new QRadioButton(QStringLiteral("Mono"), m_mixFrame), QStringLiteral("mono"),
+    m_monoButton = placeControl(new QRadioButton(QStringLiteral("Mono"), m_mixFrame), names::kMonoButton,
                                 twips::rect(120, 480, 735, 195), captionFont());
     m_stereoButton->setChecked(true);
     for (QAbstractButton *button :
