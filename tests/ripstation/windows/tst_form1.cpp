@@ -11,6 +11,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/latin1folder.h"
+#include "tests/support/queuedcalls.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 
@@ -378,13 +379,19 @@ void TestForm1::sweepsOnFirstShowAndWhenWindowOfOursCloses()
     QTRY_COMPARE(leftWavs(), afterSweep);
     QVERIFY(m_messages.isEmpty());
 
-    // A message box closing is no window of ours going.
+    // A message box closing is no window of ours going: once it has had
+    // the focus and the main window has it again, the sweep that a window
+    // of ours would have queued has not been.
     makeWavs();
     QMessageBox box(&form);
-    QTimer::singleShot(0, &box, &QMessageBox::accept);
+    QTimer::singleShot(0, &box, [&box] {
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.accept();
+    });
     box.exec();
     form.activateWindow();
-    QTest::qWait(50);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), form.windowHandle());
+    QVERIFY(runQueuedCalls());
     QCOMPARE(leftWavs().size(), 32);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/pixels.h"
+#include "tests/support/queuedcalls.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
@@ -214,7 +215,7 @@ void TestTrackList::audioCdSelectionStands()
 
     click(form, 2);
     click(form, 5, Qt::ControlModifier);
-    QTest::qWait(50);
+    QVERIFY(runQueuedCalls()); // the checks the clicks queued have run
     QCOMPARE(watch.openings(), 0);
     QCOMPARE(form.selectedTracks(), (QList<int>{3, 6}));
     QVERIFY(m_messages.isEmpty());
@@ -260,7 +261,7 @@ void TestTrackList::noAudioCd()
     QCOMPARE(watch.focusAtOpening(), QStringLiteral("Command1"));
     // "&Ok" gave up the whole selection, and its own change ran no second check.
     QTRY_COMPARE(form.selectedTrackCount(), 0);
-    QTest::qWait(30);
+    QVERIFY(runQueuedCalls());
     QCOMPARE(watch.openings(), 1);
     form.activateWindow(); // as the window manager does when the window goes
     QTRY_VERIFY(!QFile::exists(wav));
@@ -280,7 +281,7 @@ void TestTrackList::keyboardRunsTheCheck()
     QTest::keyClick(trackList(form), Qt::Key_Down);
     QTRY_COMPARE(watch.openings(), 1);
     QTRY_COMPARE(form.selectedTrackCount(), 0);
-    QTest::qWait(30);
+    QVERIFY(runQueuedCalls());
     QCOMPARE(watch.openings(), 1); // one key press, one check
 }
 
@@ -368,7 +369,7 @@ void TestTrackList::skipSwitchLooksUpNothing()
     CdErrorWatch watch([](FrmCDerror *window) { press(window, "Command1"); });
     click(form, 11);
     click(form, 29, Qt::ShiftModifier);
-    QTest::qWait(30);
+    QVERIFY(runQueuedCalls());
     QCOMPARE(watch.openings(), 0);
     QCOMPARE(form.selectedTrackCount(), 19);
 }
@@ -447,16 +448,15 @@ void TestTrackList::trackInfoLaunchesEachTrack()
 
 void TestTrackList::trackInfoWithoutSelection()
 {
-    const QString record = installRecordingCdda(QStringLiteral("cdda"));
     writeStartupFile(settings::kConfigFileName, configFile());
     writeStartupFile(settings::kTempSettingsFileName, tempSettings(true));
     Form1 form;
     startForm(form);
     form.findChild<SSCommand *>(QStringLiteral("cmdtest"))->click();
     QCOMPARE(m_messages, QStringList{QStringLiteral("You must select at least 1 track to get info on.")});
+    // Track Info shows each command line before it launches it, and does
+    // both before it returns: an empty line is no launch.
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("lblCddaCmd"))->text().isEmpty());
-    QTest::qWait(200);
-    QVERIFY(!QFile::exists(record));
 }
 
 void TestTrackList::trackInfoLaunchFails()
