@@ -72,8 +72,8 @@ FormAbout::FormAbout(QWidget *owner)
     setGeometry(QRect(QPoint(twips::toPixels(2205), twips::toPixels(2325)), client));
 
     connect(m_okButton, &QPushButton::clicked, this, &FormAbout::hide);
-    connect(m_page1Button, &SSCommand::clicked, this, [this] { showPage(1); });
-    connect(m_page2Button, &SSCommand::clicked, this, [this] { showPage(2); });
+    connect(m_pageButtons[0], &SSCommand::clicked, this, [this] { showPage(1); });
+    connect(m_pageButtons[1], &SSCommand::clicked, this, [this] { showPage(2); });
     connect(m_makeFileButton, &QPushButton::clicked, this, &FormAbout::makeFile);
 }
 
@@ -99,14 +99,13 @@ QPlainTextEdit *FormAbout::createPage(int page)
 
 void FormAbout::createControls()
 {
-    m_page1 = createPage(1);
-    m_page2 = createPage(2);
+    m_pages = {createPage(1), createPage(2)};
 
     m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), this), names::kOkButton,
                        twips::rect(120, 4800, 1215, 495), sansSerif(13.5, true));
-    m_page1Button = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), names::kPage1Button,
+    m_pageButtons[0] = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), names::kPage1Button,
                           twips::rect(1470, 4800, 525, 495), sansSerif(8.25, true));
-    m_page2Button = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), names::kPage2Button,
+    m_pageButtons[1] = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), names::kPage2Button,
                           twips::rect(1980, 4800, 525, 495), sansSerif(8.25, true));
     m_titleLabel = placeControl(new QLabel(QStringLiteral("About Ripstation"), this), names::kTitle,
                          twips::rect(2640, 4800, 3735, 495), designFont(QStringLiteral("Logan"), 18, false, true));
@@ -131,24 +130,24 @@ void FormAbout::createControls()
 void FormAbout::setFocusOrder()
 {
     // OK, Make File, the page on display, the page buttons.
-    focusorder::setTabOrder({m_okButton, m_makeFileButton, m_page1, m_page1Button, m_page2Button, m_page2});
+    focusorder::setTabOrder({m_okButton, m_makeFileButton, m_pages[0], m_pageButtons[0], m_pageButtons[1], m_pages[1]});
 }
 
 int FormAbout::pageOnDisplay() const
 {
-    return m_page2->isVisibleTo(this) ? 2 : 1;
+    return m_pages[1]->isVisibleTo(this) ? 2 : 1;
 }
 
 void FormAbout::showPage(int page)
 {
-    SSCommand *shownButton = page == 2 ? m_page2Button : m_page1Button;
-    SSCommand *otherButton = page == 2 ? m_page1Button : m_page2Button;
-    otherButton->setCaptionColor(kOtherPageCaption);
-    shownButton->setCaptionColor(kShownPageCaption);
-    (page == 2 ? m_page2 : m_page1)->setVisible(true);
-    (page == 2 ? m_page1 : m_page2)->setVisible(false);
-    shownButton->setAccessibleDescription(QStringLiteral("Page %1 is on display").arg(page));
-    otherButton->setAccessibleDescription(QStringLiteral("Shows page %1").arg(page == 2 ? 1 : 2));
+    const int shown = page == 2 ? 1 : 0; // index of the page on display
+    const int other = 1 - shown;
+    m_pageButtons[other]->setCaptionColor(kOtherPageCaption);
+    m_pageButtons[shown]->setCaptionColor(kShownPageCaption);
+    m_pages[shown]->setVisible(true);
+    m_pages[other]->setVisible(false);
+    m_pageButtons[shown]->setAccessibleDescription(QStringLiteral("Page %1 is on display").arg(page));
+    m_pageButtons[other]->setAccessibleDescription(QStringLiteral("Shows page %1").arg(other + 1));
 }
 
 void FormAbout::makeFile()
