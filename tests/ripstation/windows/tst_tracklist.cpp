@@ -1,5 +1,6 @@
 // The track list's CD check with the CD error window, and Track Info.
 #include "ripstation/windows/form1.h"
+#include "ripstation/windows/objectnames.h"
 #include "ripstation/windows/frmcderror.h"
 
 #include "settings/settingsfiles.h"
@@ -133,7 +134,7 @@ private:
     QString makeAudioImage();
     void startForm(Form1 &form);
     void click(Form1 &form, int row, Qt::KeyboardModifiers modifiers = {});
-    QListWidget *trackList(Form1 &form) { return form.findChild<QListWidget *>(QStringLiteral("Listtrack")); }
+    QListWidget *trackList(Form1 &form) { return form.findChild<QListWidget *>(objectnames::form1::kTrackList); }
     // A cdda.exe that writes its arguments, one run a line, into a file.
     QString installRecordingCdda(const QString &folder);
 
@@ -426,12 +427,12 @@ void TestTrackList::trackInfoLaunchesEachTrack()
     startForm(form);
     click(form, 2);
     click(form, 5, Qt::ControlModifier);
-    form.findChild<SSCommand *>(QStringLiteral("cmdtest"))->click();
+    form.findChild<SSCommand *>(objectnames::form1::kTrackInfoButton)->click();
 
     QString shown = QString::fromUtf8(cddapath) + QStringLiteral("\\cdda");
     if (folder.contains(u' '))
         shown = u'"' + shown + u'"';
-    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblCddaCmd"))->text(), shown + QStringLiteral(" /T 6 /W /O /U"));
+    QCOMPARE(form.findChild<QLabel *>(objectnames::form1::kCommandLineLabel)->text(), shown + QStringLiteral(" /T 6 /W /O /U"));
     // Both run, in either order: Track Info does not wait for the first.
     const auto runs = [&] {
         QFile file(record);
@@ -452,11 +453,11 @@ void TestTrackList::trackInfoWithoutSelection()
     writeStartupFile(settings::kTempSettingsFileName, tempSettings(true));
     Form1 form;
     startForm(form);
-    form.findChild<SSCommand *>(QStringLiteral("cmdtest"))->click();
+    form.findChild<SSCommand *>(objectnames::form1::kTrackInfoButton)->click();
     QCOMPARE(m_messages, QStringList{QStringLiteral("You must select at least 1 track to get info on.")});
     // Track Info shows each command line before it launches it, and does
     // both before it returns: an empty line is no launch.
-    QVERIFY(form.findChild<QLabel *>(QStringLiteral("lblCddaCmd"))->text().isEmpty());
+    QVERIFY(form.findChild<QLabel *>(objectnames::form1::kCommandLineLabel)->text().isEmpty());
 }
 
 void TestTrackList::trackInfoLaunchFails()
@@ -475,7 +476,7 @@ void TestTrackList::trackInfoLaunchFails()
     startForm(form);
     click(form, 0);
     click(form, 1, Qt::ControlModifier);
-    form.findChild<SSCommand *>(QStringLiteral("cmdtest"))->click();
+    form.findChild<SSCommand *>(objectnames::form1::kTrackInfoButton)->click();
     // One message for each track: the second was still tried.
     QCOMPARE(m_messages.size(), 2);
     for (const QString &message : m_messages)
