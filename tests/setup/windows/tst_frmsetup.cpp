@@ -641,7 +641,7 @@ void TestFrmSetup::designFaces()
 
 void TestFrmSetup::captionsFit()
 {
-    // Every caption fits its control at the design size and lies clear of
+    // Every caption fits its control at the control's fixed size and lies clear of
     // the edges of what holds it, on both pages.
     FrmSetup form;
     QWidget *client = form.centralWidget();
