@@ -57,3 +57,8 @@ QFont designFont(const QString &designFamily, double points, bool bold, bool ita
         f.setStretch(s->stretch);
     return f;
 }
+
+QFont sansSerif(double points, bool bold)
+{
+    return designFont(kSansSerifFace, points, bold);
+}

@@ -1,5 +1,8 @@
 #include "ui/palette.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <array>
 
 QColor paletteColor(int number)
@@ -13,4 +16,13 @@ QColor paletteColor(int number)
     if (number < 0 || number >= int(kColours.size()))
         return QColor(kColours[0]);
     return QColor(kColours[std::size_t(number)]);
+}
+
+void useWindowGrey(QWidget *window)
+{
+    const QColor grey = paletteColor(PaletteColour::LightGrey);
+    QPalette colours = window->palette();
+    colours.setColor(QPalette::Window, grey);
+    colours.setColor(QPalette::Button, grey);
+    window->setPalette(colours);
 }

@@ -13,7 +13,7 @@
 // Puts a control of a window where its layout has it: its object name (by
 // which tools and tests find it), its geometry in pixels (twips::rect) and
 // its font. A push button is pressed by Return while it has the focus, as
-// every command button of the design is (returnkey.h).
+// every command button of the programs is (returnkey.h).
 template <typename Widget>
 Widget *placeControl(Widget *widget, const QString &objectName, const QRect &geometry, const QFont &font)
 {

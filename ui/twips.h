@@ -35,7 +35,7 @@ constexpr int pointsToPixels(double points)
     return int(points * 96.0 / 72.0 + 0.5);
 }
 
-// A font of the given family and design point size.
+// A font of the given family and point size.
 QFont font(const QString &family, double points, bool bold = false, bool italic = false);
 
 } // namespace twips

@@ -7,9 +7,11 @@
 #include "platform/dos/currentfolder.h"
 #include "ui/designfont.h"
 #include "ui/designstyle.h"
+#include "ui/focusorder.h"
 #include "ui/placement.h"
 #include "ui/sscommand.h"
 #include "ui/twips.h"
+#include "about/windows/objectnames.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -20,14 +22,16 @@
 
 namespace {
 
+namespace names = objectnames::about;
+
 // A fixed dialog frame: a title bar with the close box only.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                          | Qt::MSWindowsFixedSizeDialogHint;
 
 // The page button of the page on display is yellow, the other grey.
-const QColor kShownPageCaption = paletteColor(14);
-const QColor kOtherPageCaption = paletteColor(8);
+const QColor kShownPageCaption = paletteColor(PaletteColour::Yellow);
+const QColor kOtherPageCaption = paletteColor(PaletteColour::DarkGrey);
 
 } // namespace
 
@@ -52,13 +56,10 @@ FormAbout::FormAbout(QWidget *owner)
     : QDialog(owner, kWindowFlags)
 {
     registerIcon();
-    setObjectName(QStringLiteral("formAbout"));
+    setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("About Ripstation"));
     setWindowIcon(QIcon(QStringLiteral(":/about/about.png")));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, paletteColor(7));
-    grey.setColor(QPalette::Button, paletteColor(7));
-    setPalette(grey);
+    useWindowGrey(this);
     setModal(true);
 
     createControls();
@@ -71,14 +72,14 @@ FormAbout::FormAbout(QWidget *owner)
     setGeometry(QRect(QPoint(twips::toPixels(2205), twips::toPixels(2325)), client));
 
     connect(m_okButton, &QPushButton::clicked, this, &FormAbout::hide);
-    connect(m_page1Button, &SSCommand::clicked, this, [this] { showPage(1); });
-    connect(m_page2Button, &SSCommand::clicked, this, [this] { showPage(2); });
+    connect(m_pageButtons[0], &SSCommand::clicked, this, [this] { showPage(1); });
+    connect(m_pageButtons[1], &SSCommand::clicked, this, [this] { showPage(2); });
     connect(m_makeFileButton, &QPushButton::clicked, this, &FormAbout::makeFile);
 }
 
 QPlainTextEdit *FormAbout::createPage(int page)
 {
-    auto *text = placeControl(new QPlainTextEdit(this), QStringLiteral("Page%1").arg(page), twips::rect(120, 120, 7815, 4575),
+    auto *text = placeControl(new QPlainTextEdit(this), names::page(page), twips::rect(120, 120, 7815, 4575),
                        designFont(QStringLiteral("Courier New"), 8.25, true));
     text->setPlainText(helptext::pageLines(page).join(u'\n'));
     text->setReadOnly(true);
@@ -98,22 +99,21 @@ QPlainTextEdit *FormAbout::createPage(int page)
 
 void FormAbout::createControls()
 {
-    m_page1 = createPage(1);
-    m_page2 = createPage(2);
+    m_pages = {createPage(1), createPage(2)};
 
-    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("Command1"),
-                       twips::rect(120, 4800, 1215, 495), designFont(QStringLiteral("MS Sans Serif"), 13.5, true));
-    m_page1Button = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), QStringLiteral("cmdp1"),
-                          twips::rect(1470, 4800, 525, 495), designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
-    m_page2Button = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), QStringLiteral("cmdp2"),
-                          twips::rect(1980, 4800, 525, 495), designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
-    m_titleLabel = placeControl(new QLabel(QStringLiteral("About Ripstation"), this), QStringLiteral("Label1"),
+    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), this), names::kOkButton,
+                       twips::rect(120, 4800, 1215, 495), sansSerif(13.5, true));
+    m_pageButtons[0] = placeControl(new SSCommand(QStringLiteral("P.[1]"), this), names::kPage1Button,
+                          twips::rect(1470, 4800, 525, 495), sansSerif(8.25, true));
+    m_pageButtons[1] = placeControl(new SSCommand(QStringLiteral("P.[2]"), this), names::kPage2Button,
+                          twips::rect(1980, 4800, 525, 495), sansSerif(8.25, true));
+    m_titleLabel = placeControl(new QLabel(QStringLiteral("About Ripstation"), this), names::kTitle,
                          twips::rect(2640, 4800, 3735, 495), designFont(QStringLiteral("Logan"), 18, false, true));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QPalette navy = m_titleLabel->palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     m_titleLabel->setPalette(navy);
-    m_makeFileButton = placeControl(new QPushButton(QStringLiteral("Make &File"), this), QStringLiteral("Command2"),
+    m_makeFileButton = placeControl(new QPushButton(QStringLiteral("Make &File"), this), names::kMakeFileButton,
                              twips::rect(6480, 4800, 1455, 495), designFont(QStringLiteral("MS Serif"), 13.5));
 
     // Flat grey faces with the old desktop's outline and bevel. Neither is
@@ -130,26 +130,24 @@ void FormAbout::createControls()
 void FormAbout::setFocusOrder()
 {
     // OK, Make File, the page on display, the page buttons.
-    const QList<QWidget *> order = {m_okButton, m_makeFileButton, m_page1, m_page1Button, m_page2Button, m_page2};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    focusorder::setTabOrder({m_okButton, m_makeFileButton, m_pages[0], m_pageButtons[0], m_pageButtons[1], m_pages[1]});
 }
 
 int FormAbout::pageOnDisplay() const
 {
-    return m_page2->isVisibleTo(this) ? 2 : 1;
+    return m_pages[1]->isVisibleTo(this) ? 2 : 1;
 }
 
 void FormAbout::showPage(int page)
 {
-    SSCommand *shownButton = page == 2 ? m_page2Button : m_page1Button;
-    SSCommand *otherButton = page == 2 ? m_page1Button : m_page2Button;
-    otherButton->setCaptionColor(kOtherPageCaption);
-    shownButton->setCaptionColor(kShownPageCaption);
-    (page == 2 ? m_page2 : m_page1)->setVisible(true);
-    (page == 2 ? m_page1 : m_page2)->setVisible(false);
-    shownButton->setAccessibleDescription(QStringLiteral("Page %1 is on display").arg(page));
-    otherButton->setAccessibleDescription(QStringLiteral("Shows page %1").arg(page == 2 ? 1 : 2));
+    const int shown = page == 2 ? 1 : 0; // index of the page on display
+    const int other = 1 - shown;
+    m_pageButtons[other]->setCaptionColor(kOtherPageCaption);
+    m_pageButtons[shown]->setCaptionColor(kShownPageCaption);
+    m_pages[shown]->setVisible(true);
+    m_pages[other]->setVisible(false);
+    m_pageButtons[shown]->setAccessibleDescription(QStringLiteral("Page %1 is on display").arg(page));
+    m_pageButtons[other]->setAccessibleDescription(QStringLiteral("Shows page %1").arg(other + 1));
 }
 
 void FormAbout::makeFile()

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,11 +51,9 @@ private:
     void setFocusOrder();
     QPlainTextEdit *createPage(int page);
 
-    QPlainTextEdit *m_page1 = nullptr;
-    QPlainTextEdit *m_page2 = nullptr;
+    std::array<QPlainTextEdit *, 2> m_pages{};    // pages 1 and 2
+    std::array<SSCommand *, 2> m_pageButtons{}; // P.[1] and P.[2]
     QPushButton *m_okButton = nullptr;
-    SSCommand *m_page1Button = nullptr;
-    SSCommand *m_page2Button = nullptr;
     QLabel *m_titleLabel = nullptr;
     QPushButton *m_makeFileButton = nullptr;
     bool m_closed = false;

@@ -16,11 +16,13 @@
 #include "ui/designfont.h"
 #include "ui/designstyle.h"
 #include "ui/fixedwindow.h"
+#include "ui/focusorder.h"
 #include "ui/labellook.h"
 #include "ui/placement.h"
 #include "ui/sscommand.h"
 #include "ui/sspanel.h"
 #include "ui/twips.h"
+#include "ripstation/windows/objectnames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,18 +41,12 @@
 
 namespace {
 
-// The light grey of the design's windows.
-const QColor kDesignGrey = paletteColor(7);
+namespace names = objectnames::form1;
 
 // A title bar with the system menu, minimize and close, but no maximize:
-// the window keeps its design size.
+// the window keeps its one size.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
-QFont sansSerif(double points, bool bold = false)
-{
-    return designFont(QStringLiteral("MS Sans Serif"), points, bold);
-}
 
 } // namespace
 
@@ -65,19 +61,16 @@ Form1::Form1(QWidget *parent)
     : QMainWindow(parent, kWindowFlags)
 {
     registerIcons();
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(names::kWindow);
     setWindowTitle(kProgramTitle + QStringLiteral(" 1.6b"));
     setWindowIcon(QIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, kDesignGrey);
-    grey.setColor(QPalette::Button, kDesignGrey);
-    setPalette(grey);
+    useWindowGrey(this);
 
     m_aboutAction = menuBar()->addAction(QStringLiteral("&About..."));
-    m_aboutAction->setObjectName(QStringLiteral("mnuabout"));
+    m_aboutAction->setObjectName(names::kAboutMenu);
 
     auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
+    client->setObjectName(names::kClient);
     client->setFixedSize(twips::size(4575, 3810));
     setCentralWidget(client);
     createControls(client);
@@ -88,6 +81,7 @@ Form1::Form1(QWidget *parent)
     // The window is as large as its menu bar and client area, and no larger.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     fixedwindow::placeClientArea(this, 1995, 2130);
+    fixedwindow::keepFixedSize(this);
 
     connect(m_cdPlayerButton, &SSCommand::clicked, this, &Form1::launchCdPlayer);
     connect(m_trackInfoButton, &SSCommand::clicked, this, &Form1::trackInfo);
@@ -99,58 +93,56 @@ Form1::Form1(QWidget *parent)
 
 void Form1::createControls(QWidget *client)
 {
-    m_editWavFilesFrame = placeControl(new QGroupBox(client), QStringLiteral("Frame2"), twips::rect(120, 2610, 4335, 405),
-                                sansSerif(8.25));
+    m_editWavFilesFrame = placeControl(new QGroupBox(client), names::kEditWavFilesFrame, twips::rect(120, 2610, 4335, 405),
+                                sansSerif(8.25, false));
     m_editWavFilesBox =
         placeControl(new QCheckBox(QStringLiteral("Edit WAV files between ripping and encoding"), m_editWavFilesFrame),
-              QStringLiteral("wait"), twips::rect(420, 120, 3495, 255), sansSerif(8.25));
+              names::kEditWavFilesBox, twips::rect(420, 120, 3495, 255), sansSerif(8.25, false));
 
-    m_trackList = placeControl(new QListWidget(client), QStringLiteral("Listtrack"), twips::rect(120, 570, 1335, 2010),
-                        sansSerif(8.25));
+    m_trackList = placeControl(new QListWidget(client), names::kTrackList, twips::rect(120, 570, 1335, 2010),
+                        sansSerif(8.25, false));
     m_trackList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (int track = 1; track <= kTrackListEntries; ++track)
         m_trackList->addItem(QStringLiteral("\u00a9----Track %1").arg(track));
 
     m_commandLineFrame = placeControl(new QGroupBox(QStringLiteral("Command Line last used"), client),
-                               QStringLiteral("Frame4"), twips::rect(120, 3030, 4335, 645), sansSerif(8.25, true));
-    m_commandLineLabel = placeControl(new QLabel(m_commandLineFrame), QStringLiteral("lblCddaCmd"),
-                               twips::rect(60, 240, 4140, 375), sansSerif(8.25));
+                               names::kCommandLineFrame, twips::rect(120, 3030, 4335, 645), sansSerif(8.25, true));
+    m_commandLineLabel = placeControl(new QLabel(m_commandLineFrame), names::kCommandLineLabel,
+                               twips::rect(60, 240, 4140, 375), sansSerif(8.25, false));
     m_commandLineLabel->setWordWrap(true);
     m_commandLineLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Made before Begin, so that it lies behind it as a raised border.
-    m_beginPanel = placeControl(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(2760, 1845, 1695, 750),
-                         sansSerif(8.25));
+    m_beginPanel = placeControl(new SSPanel(client), names::kBeginPanel, twips::rect(2760, 1845, 1695, 750),
+                         sansSerif(8.25, false));
     m_beginPanel->setOuterBevel(SSPanel::Raised);
     m_beginPanel->setBevelWidth(2);
 
-    m_beginButton = placeControl(new QPushButton(QStringLiteral(">&Begin"), client), QStringLiteral("cmdstart"),
+    m_beginButton = placeControl(new QPushButton(QStringLiteral(">&Begin"), client), names::kBeginButton,
                           twips::rect(2820, 1905, 1575, 630), designFont(QStringLiteral("Revel Medium"), 18, true));
 
     // Its top edge lies just above the client area, under the menu bar.
-    m_bitrateFrame = placeControl(new QGroupBox(QStringLiteral("Bitrate"), client), QStringLiteral("Frame1"),
-                           twips::rect(1560, -45, 1095, 2640), sansSerif(9.75));
+    m_bitrateFrame = placeControl(new QGroupBox(QStringLiteral("Bitrate"), client), names::kBitrateFrame,
+                           twips::rect(1560, -45, 1095, 2640), sansSerif(9.75, false));
     for (const Bitrate &bitrate : kBitrates) {
         const int fromTop = int(kBitrates.size()) - bitrate.code; // br11 first
         m_bitrateButtons[bitrate.code - 1] =
             placeControl(new QRadioButton(QString::fromLatin1(bitrate.caption), m_bitrateFrame), bitrate.buttonName(),
-                  twips::rect(120, 240 + 210 * fromTop, 855, 195), sansSerif(8.25));
+                  twips::rect(120, 240 + 210 * fromTop, 855, 195), sansSerif(8.25, false));
     }
     selectBitrate(kDefaultBitrateCode);
-    for (QRadioButton *button : m_bitrateButtons)
-        connect(button, &QRadioButton::toggled, this, &Form1::keepTabStopOnSelectedBitrate);
-    keepTabStopOnSelectedBitrate();
+    focusorder::tabStopOnChecked(QList<QRadioButton *>(m_bitrateButtons.begin(), m_bitrateButtons.end()));
 
-    m_trackInfoButton = placeControl(new SSCommand(QStringLiteral("Track Info"), client), QStringLiteral("cmdtest"),
+    m_trackInfoButton = placeControl(new SSCommand(QStringLiteral("Track Info"), client), names::kTrackInfoButton,
                               twips::rect(2760, 900, 1695, 705), sansSerif(9.75, true));
-    m_cdPlayerButton = placeControl(new SSCommand(QStringLiteral("Win CD-Player"), client), QStringLiteral("cmdplay"),
+    m_cdPlayerButton = placeControl(new SSCommand(QStringLiteral("Win CD-Player"), client), names::kCdPlayerButton,
                              twips::rect(2760, 60, 1695, 765), sansSerif(9.75, true));
     m_trackInfoButton->setIcon(QIcon(QStringLiteral(":/ripstatn/trackinfo.png")));
     m_cdPlayerButton->setIcon(QIcon(QStringLiteral(":/ripstatn/cdplayer.png")));
     for (SSCommand *command : {m_trackInfoButton, m_cdPlayerButton})
         command->setIconSize(QSize(32, 32));
 
-    m_trackListLabel = placeControl(new QLabel(QStringLiteral(" Choose Track(s)"), client), QStringLiteral("Label1"),
+    m_trackListLabel = placeControl(new QLabel(QStringLiteral(" Choose Track(s)"), client), names::kTrackListLabel,
                              twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
     setBorderedLabelLook(m_trackListLabel, QColor(0, 0, 192), QColor(224, 224, 224));
     m_trackListLabel->setIndent(0); // the caption's leading blank is its margin
@@ -180,8 +172,7 @@ void Form1::setFocusOrder()
     for (auto button = m_bitrateButtons.rbegin(); button != m_bitrateButtons.rend(); ++button)
         order.append(*button);
     order.append(m_editWavFilesBox);
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    focusorder::setTabOrder(order);
 }
 
 void Form1::showMessage(const QString &text)
@@ -194,14 +185,6 @@ void Form1::selectBitrate(qint16 code)
     // A code no button has (0, 12) leaves the selection as it is.
     if (code >= 1 && code <= qint16(m_bitrateButtons.size()))
         m_bitrateButtons[code - 1]->setChecked(true);
-}
-
-void Form1::keepTabStopOnSelectedBitrate()
-{
-    // Tab enters the group at the selected button; the arrow keys move
-    // within it.
-    for (QRadioButton *button : m_bitrateButtons)
-        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 qint16 Form1::selectedBitrateCode() const
@@ -337,7 +320,8 @@ void Form1::begin()
         showMessage(written.error());
         return;
     }
-    FrmEncoding window(this);
+    FrmEncoding window(selectedTracks(), waitTicked(), this);
+    connect(&window, &FrmEncoding::commandLineShown, this, &Form1::setCommandLine);
     window.exec();
 }
 
@@ -383,24 +367,15 @@ void Form1::setCommandLine(const QString &text)
 void Form1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    fixedwindow::holdDesignSize(this);
     // After the show, so that a message about the sweep has a window under it.
     if (m_activation.shown())
         QTimer::singleShot(0, this, &Form1::activationSweep);
 }
 
-void Form1::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    fixedwindow::holdDesignSize(this);
-}
-
 void Form1::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        fixedwindow::holdDesignSize(this);
-    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !anyControlTakesFocus()) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !anyControlTakesFocus()) {
         // Only when none of its controls can take the focus does the window
         // hold it itself.
         setFocus(Qt::ActiveWindowFocusReason);

@@ -59,7 +59,8 @@ public:
     // Ends the program at once, without the end check.
     void endProgram();
 
-    // What the other windows use.
+    // The controls' state: what a job starts from, and where it shows its
+    // command lines.
     // CD track numbers of the selected entries, in list order.
     QList<int> selectedTracks() const;
     int selectedTrackCount() const;
@@ -76,7 +77,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -92,7 +92,6 @@ private:
     bool runCheck(ConfigCheck check);
     void selectBitrate(qint16 code);
     void trackSelectionChanged();
-    void keepTabStopOnSelectedBitrate();
     void focusWindowChanged(QWindow *window);
     ActivationRule::Focus classify(QWindow *window) const;
     bool anyControlTakesFocus() const;

@@ -4,11 +4,14 @@
 #include "ui/labellook.h"
 #include "ui/placement.h"
 #include "ui/twips.h"
+#include "ripstation/windows/objectnames.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
+
+namespace names = objectnames::cderror;
 
 // A fixed dialog frame: a title bar with the system menu and the close box,
 // no minimize and no maximize.
@@ -20,7 +23,7 @@ constexpr Qt::WindowFlags kWindowFlags =
 FrmCDerror::FrmCDerror(QWidget *parent)
     : QDialog(parent, kWindowFlags)
 {
-    setObjectName(QStringLiteral("FrmCDerror"));
+    setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("CD Error!"));
     setWindowIcon(QIcon(QStringLiteral(":/ripstatn/cderror.png")));
     setModal(true);
@@ -30,19 +33,19 @@ FrmCDerror::FrmCDerror(QWidget *parent)
         placeControl(new QLabel(QStringLiteral("CD error! Either there is no Music CD currently in your CD-ROM drive, "
                                                "or you did not enter a valid CD-ROM drive during setup."),
                                 this),
-                     QStringLiteral("Label1"), twips::rect(120, 120, 3855, 1095),
-                     designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+                     names::kMessage, twips::rect(120, 120, 3855, 1095),
+                     sansSerif(9.75, true));
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setMargin(2); // the text keeps clear of the line round it
     setBorderedLabelLook(m_messageLabel, QColor(0, 0, 192), QColor(224, 224, 224));
 
     // Made first, so that it comes first in the focus order.
-    m_okButton = placeControl(new QPushButton(QStringLiteral("&Ok"), this), QStringLiteral("Command1"),
+    m_okButton = placeControl(new QPushButton(QStringLiteral("&Ok"), this), names::kOkButton,
                               twips::rect(120, 1320, 1515, 495), designFont(QStringLiteral("MS Serif"), 13.5, true));
     m_exitButton =
-        placeControl(new QPushButton(QStringLiteral("E&xit program"), this), QStringLiteral("Command3"),
-                     twips::rect(1950, 1320, 2025, 495), designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+        placeControl(new QPushButton(QStringLiteral("E&xit program"), this), names::kExitButton,
+                     twips::rect(1950, 1320, 2025, 495), sansSerif(9.75, true));
     m_okButton->setFocus();
 
     connect(m_okButton, &QPushButton::clicked, this, [this] {

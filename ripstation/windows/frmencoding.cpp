@@ -2,7 +2,6 @@
 
 #include "ui/messagebox.h"
 #include "ui/palette.h"
-#include "ripstation/windows/form1.h"
 #include "ripstation/tempfiles.h"
 #include "platform/dos/hostfolder.h"
 #include "ui/designfont.h"
@@ -11,12 +10,15 @@
 #include "ui/placement.h"
 #include "ui/sspanel.h"
 #include "ui/twips.h"
+#include "ripstation/windows/objectnames.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
+
+namespace names = objectnames::encoding;
 
 // A title bar with the system menu, minimize and close, but no maximize.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -34,11 +36,11 @@ IndicatorStyle styleOf(IndicatorLook look)
 {
     switch (look) {
     case IndicatorLook::Pending:
-        return {paletteColor(4), SSPanel::Raised, SSPanel::Flat, "pending"};
+        return {paletteColor(PaletteColour::Maroon), SSPanel::Raised, SSPanel::Flat, "pending"};
     case IndicatorLook::Running:
-        return {paletteColor(1), SSPanel::Inset, SSPanel::RaisedLight, "running"};
+        return {paletteColor(PaletteColour::Navy), SSPanel::Inset, SSPanel::RaisedLight, "running"};
     case IndicatorLook::Finished:
-        return {paletteColor(2), SSPanel::Raised, SSPanel::InsetLight, "finished"};
+        return {paletteColor(PaletteColour::Green), SSPanel::Raised, SSPanel::InsetLight, "finished"};
     }
     return {};
 }
@@ -55,26 +57,24 @@ const QString kClosingNotice = QStringLiteral("This window will close when the c
 
 } // namespace
 
-FrmEncoding::FrmEncoding(Form1 *mainWindow)
-    : QDialog(mainWindow, kWindowFlags), m_mainWindow(mainWindow), m_job(mainWindow->selectedTracks())
+FrmEncoding::FrmEncoding(const QList<int> &tracks, bool pauseForEdit, QWidget *mainWindow)
+    : QDialog(mainWindow, kWindowFlags), m_mainWindow(mainWindow), m_pauseForEdit(pauseForEdit), m_job(tracks)
 {
-    setObjectName(QStringLiteral("frmEncoding"));
+    setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("Encoding Songs. . ."));
     setWindowIcon(QIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
     setModal(true);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, paletteColor(7));
-    grey.setColor(QPalette::Button, paletteColor(7));
-    setPalette(grey);
+    useWindowGrey(this);
     setAutoFillBackground(true);
     setFixedSize(twips::size(3615, 1875));
     createControls();
     // The position is that of the client area; the window manager's frame lies round it.
     move(twips::toPixels(2550), twips::toPixels(2715));
+    fixedwindow::keepFixedSize(this, [this](Qt::WindowStates state) { takeMainWindowAlong(state); });
 
     connect(m_encodeButton, &QPushButton::clicked, this, &FrmEncoding::encodeClicked);
     connect(&m_job, &Job::stageChanged, this, &FrmEncoding::showStage);
-    connect(&m_job, &Job::commandLineShown, m_mainWindow, &Form1::setCommandLine);
+    connect(&m_job, &Job::commandLineShown, this, &FrmEncoding::commandLineShown);
     connect(&m_job, &Job::notice, this, &FrmEncoding::showMessage);
     connect(&m_job, &Job::ended, this, &FrmEncoding::jobEnded);
 }
@@ -85,27 +85,26 @@ void FrmEncoding::createControls()
         new QLabel(QStringLiteral("Ripstation will continue as you exit from each completed program. CTRL-C will end "
                                   "either."),
                    this),
-        QStringLiteral("lblhistart"), twips::rect(120, 120, 3375, 1215),
+        names::kInstructions, twips::rect(120, 120, 3375, 1215),
         designFont(QStringLiteral("Nimrod"), 12, true));
     m_instructions->setAlignment(Qt::AlignCenter);
     m_instructions->setWordWrap(true);
     setBorderedLabelLook(m_instructions, Qt::black, QColor(224, 224, 224));
 
     // Made after the text, so that it lies over it.
-    m_encodeButton = placeControl(new QPushButton(QStringLiteral("Encode"), this), QStringLiteral("cmdencode"),
+    m_encodeButton = placeControl(new QPushButton(QStringLiteral("Encode"), this), names::kEncodeButton,
                                   twips::rect(1020, 630, 1575, 495),
-                                  designFont(QStringLiteral("MS Sans Serif"), 12, true));
+                                  sansSerif(12, true));
     m_encodeButton->hide();
 
-    const char *const names[] = {"Panel1", "Panel2", "Panel3"};
     const char *const captions[] = {"1--Rip", "2--Encode", "3--Cleanup"};
     const int lefts[] = {120, 1320, 2520};
     for (int i = 0; i < 3; ++i) {
-        SSPanel *indicator = placeControl(new SSPanel(this), QString::fromLatin1(names[i]),
+        SSPanel *indicator = placeControl(new SSPanel(this), names::kStageIndicators[i],
                                           twips::rect(lefts[i], 1410, 975, 375),
                                           designFont(QStringLiteral("Phinster"), 7.5, true));
         indicator->setCaption(QString::fromLatin1(captions[i]));
-        indicator->setFaceColor(paletteColor(7));
+        indicator->setFaceColor(paletteColor(PaletteColour::LightGrey));
         m_indicators[i] = indicator;
     }
     // At the start the lights show the colours they were drawn in, a shade
@@ -118,12 +117,11 @@ void FrmEncoding::createControls()
     showLook(m_indicators[1], pending);
     showLook(m_indicators[2], pending);
 
-    const char *const arrowNames[] = {"Label4", "Label5"};
     const int arrowLefts[] = {1125, 2325};
     for (int i = 0; i < 2; ++i) {
-        QLabel *arrow = placeControl(new QLabel(QStringLiteral("->"), this), QString::fromLatin1(arrowNames[i]),
+        QLabel *arrow = placeControl(new QLabel(QStringLiteral("->"), this), names::kArrows[i],
                                      twips::rect(arrowLefts[i], 1470, 210, 240),
-                                     designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+                                     sansSerif(9.75, true));
         arrow->adjustSize(); // sized to its text
     }
 }
@@ -136,22 +134,13 @@ void FrmEncoding::changeEvent(QEvent *event)
         // console window or a sound editor starts nothing.
         m_activated = true;
         startJob();
-    } else if (event->type() == QEvent::WindowStateChange) {
-        applySizeRule();
     }
 }
 
-void FrmEncoding::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    applySizeRule();
-}
-
-void FrmEncoding::applySizeRule()
+void FrmEncoding::takeMainWindowAlong(Qt::WindowStates state)
 {
     // Minimized, the main window goes with it; back to normal, both come
-    // back; a maximized window returns to normal at its design size.
-    const Qt::WindowStates state = windowState();
+    // back. (A maximized window returns to normal at its one size.)
     if (state & Qt::WindowMinimized) {
         if (!m_mainWindow->isMinimized())
             m_mainWindow->showMinimized();
@@ -159,14 +148,13 @@ void FrmEncoding::applySizeRule()
     }
     if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen)) && m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
-    fixedwindow::holdDesignSize(this);
 }
 
 void FrmEncoding::startJob()
 {
     // Once the activation has been handled: the job may show a message box.
     QMetaObject::invokeMethod(
-        this, [this] { m_job.start(m_mainWindow->waitTicked()); }, Qt::QueuedConnection);
+        this, [this] { m_job.start(m_pauseForEdit); }, Qt::QueuedConnection);
 }
 
 void FrmEncoding::encodeClicked()

@@ -6,14 +6,14 @@
 
 #include <array>
 
-class Form1;
 class QLabel;
 class QPushButton;
 class SSPanel;
 
 // The encoding window, "Encoding Songs. . .": where a job runs. Its first
-// activation starts the job over the main window's selected tracks; three
-// stage indicators show what runs; Encode goes on after the edit pause.
+// activation starts the job over the tracks it was given; three stage
+// indicators show what runs; Encode goes on after the edit pause. The main
+// window is its parent: minimized, the window takes it along.
 // Every close sweeps the temporary WAV files. While a console run is in
 // progress a close request only stops the job: the window closes when the
 // run has ended, so no second job can start while CDDA or L3ENC still
@@ -23,7 +23,9 @@ class FrmEncoding : public QDialog
     Q_OBJECT
 
 public:
-    explicit FrmEncoding(Form1 *mainWindow);
+    // A job over `tracks` (CD track numbers), with the edit pause between
+    // ripping and encoding when `pauseForEdit` is set.
+    FrmEncoding(const QList<int> &tracks, bool pauseForEdit, QWidget *mainWindow);
 
     const Job &job() const { return m_job; }
 
@@ -32,9 +34,12 @@ public:
     // progress, stops the job and leaves the window open until it has ended.
     void done(int result) override;
 
+signals:
+    // The job launched this command line.
+    void commandLineShown(const QString &commandLine);
+
 protected:
     void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createControls();
@@ -43,10 +48,11 @@ private:
     void showStage(Job::Stage stage);
     void jobEnded(const QString &message);
     void exitRoutine();
-    void applySizeRule();
+    void takeMainWindowAlong(Qt::WindowStates state);
     void showMessage(const QString &text);
 
-    Form1 *m_mainWindow;
+    QWidget *m_mainWindow;
+    bool m_pauseForEdit;
     QLabel *m_instructions = nullptr;
     QPushButton *m_encodeButton = nullptr;
     std::array<SSPanel *, 3> m_indicators{};

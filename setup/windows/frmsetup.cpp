@@ -12,6 +12,7 @@
 #include "ui/drivelist.h"
 #include "ui/filelist.h"
 #include "ui/fixedwindow.h"
+#include "ui/focusorder.h"
 #include "ui/folderlist.h"
 #include "ui/labellook.h"
 #include "ui/placement.h"
@@ -19,6 +20,7 @@
 #include "ui/tabcontrol.h"
 #include "ui/twips.h"
 #include "setup/savesettings.h"
+#include "setup/windows/objectnames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,7 +36,9 @@
 
 namespace {
 
-const QColor kDesignGrey = paletteColor(7);
+namespace names = objectnames::setup;
+
+const QColor kWindowGrey = paletteColor(PaletteColour::LightGrey);
 const QColor kPanelCaption(64, 64, 64);
 const QColor kTitleGrey(224, 224, 224);
 const QColor kNavy(0, 0, 128);
@@ -51,14 +55,15 @@ const QString kOkTip = kDefaultsEachTime
 const QString kCancelTip = QStringLiteral("Ends Setup without saving: the settings saved before stay as they were.");
 
 // A title bar with the system menu, minimize and close, but no maximize:
-// the window keeps its design size.
+// the window keeps its one size.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
-// Captions are bold 8.25-point sans-serif unless a control has a font of its own.
-QFont sansSerif(double points = 8.25, bool bold = true)
+// Setup's captions are bold 8.25-point sans-serif unless a control has a
+// font of its own.
+QFont captionFont()
 {
-    return designFont(QStringLiteral("MS Sans Serif"), points, bold);
+    return sansSerif(8.25, true);
 }
 
 QFont panelCaptionFont(double points)
@@ -70,22 +75,9 @@ SSPanel *captionedPanel(SSPanel *panel, const QString &caption)
 {
     panel->setCaption(caption);
     panel->setCaptionColor(kPanelCaption);
-    panel->setFaceColor(kDesignGrey);
+    panel->setFaceColor(kWindowGrey);
     panel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return panel;
-}
-
-// Tab enters an option group at its selected button; the arrow keys move
-// within it.
-void keepTabStopOnSelected(const QList<QRadioButton *> &group)
-{
-    const auto follow = [group] {
-        for (QRadioButton *button : group)
-            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-    };
-    for (QRadioButton *button : group)
-        QObject::connect(button, &QRadioButton::toggled, button, follow);
-    follow();
 }
 
 // The room a check box or option button gives its caption beside its mark.
@@ -114,7 +106,7 @@ QStringList wrappedLines(const QFontMetrics &metrics, const QString &caption, in
 }
 
 // The substitute face is set a little narrower, step by step, where a
-// caption drawn for the old face would not fit its control at the design
+// caption drawn for the old face would not fit its control at its fixed
 // size: on `lines` lines, inside the room beside the mark.
 void fitCaption(QAbstractButton *button, const QString &caption, int lines = 1)
 {
@@ -149,28 +141,25 @@ FrmSetup::FrmSetup(QWidget *parent)
     : QMainWindow(parent, kWindowFlags)
 {
     registerArtwork();
-    setObjectName(QStringLiteral("frmSetup"));
+    setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("Setup Ripstation"));
     setWindowIcon(QIcon(QStringLiteral(":/setup/setup.png")));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, kDesignGrey);
-    grey.setColor(QPalette::Button, kDesignGrey);
-    setPalette(grey);
+    useWindowGrey(this);
 
     m_aboutAction = menuBar()->addAction(QStringLiteral("&About..."));
-    m_aboutAction->setObjectName(QStringLiteral("mnuabout"));
+    m_aboutAction->setObjectName(names::kAboutMenu);
     connect(m_aboutAction, &QAction::triggered, this, [this] { showAboutWindow(this); });
 
     auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
+    client->setObjectName(names::kClient);
     client->setFixedSize(twips::size(6495, 4305));
     setCentralWidget(client);
 
     // The strip's panel lies behind the tab control's lower edge and behind
     // the pictures and buttons that stand on it.
-    m_bottomPanel = placeControl(new SSPanel(client), QStringLiteral("SSPanel1"), twips::rect(0, 3585, 6495, 720),
-                                 sansSerif());
-    m_tabs = placeControl(new TabControl(client), QStringLiteral("SSTab1"), twips::rect(0, 30, 6495, 3615),
+    m_bottomPanel = placeControl(new SSPanel(client), names::kBottomPanel, twips::rect(0, 3585, 6495, 720),
+                                 captionFont());
+    m_tabs = placeControl(new TabControl(client), names::kTabs, twips::rect(0, 30, 6495, 3615),
                           designFont(kDecorativeDisplayFace, 12, true));
     // The row of tabs ends above the pages' first controls.
     m_tabs->setTabHeight(twips::toPixels(405));
@@ -187,31 +176,32 @@ FrmSetup::FrmSetup(QWidget *parent)
     // The window is as large as its menu bar and client area, and no larger.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     fixedwindow::placeClientArea(this, 1275, 2640);
+    fixedwindow::keepFixedSize(this);
 }
 
 void FrmSetup::createBottomStrip(QWidget *client)
 {
-    m_titleLabel = placeControl(new QLabel(QStringLiteral("Setup"), m_bottomPanel), QStringLiteral("Label4"),
+    m_titleLabel = placeControl(new QLabel(QStringLiteral("Setup"), m_bottomPanel), names::kTitle,
                                 twips::rect(720, 95, 1935, 540), designFont(kDecorativeDisplayFace, 24, true, true));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     setBorderedLabelLook(m_titleLabel, kNavy, kTitleGrey);
     m_titleLabel->setToolTip(kTitleTip);
 
     const QPixmap emblem(QStringLiteral(":/setup/emblem.png"));
-    m_leftEmblem = placeControl(new QLabel(client), QStringLiteral("Picture2"), twips::rect(120, 3680, 540, 540),
-                                sansSerif());
-    m_rightEmblem = placeControl(new QLabel(client), QStringLiteral("Picture1"), twips::rect(2730, 3680, 540, 540),
-                                 sansSerif());
+    m_leftEmblem = placeControl(new QLabel(client), names::kLeftEmblem, twips::rect(120, 3680, 540, 540),
+                                captionFont());
+    m_rightEmblem = placeControl(new QLabel(client), names::kRightEmblem, twips::rect(2730, 3680, 540, 540),
+                                 captionFont());
     for (QLabel *picture : {m_leftEmblem, m_rightEmblem}) {
         picture->setPixmap(emblem);
         picture->setScaledContents(true);
         picture->setAccessibleName(QStringLiteral("Ripstation emblem"));
     }
 
-    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), client), QStringLiteral("cmdok"),
-                              twips::rect(3720, 3680, 1215, 540), sansSerif(13.5));
-    m_cancelButton = placeControl(new QPushButton(QStringLiteral("&Cancel"), client), QStringLiteral("cmdcancel"),
-                                  twips::rect(5160, 3680, 1215, 540), sansSerif(13.5));
+    m_okButton = placeControl(new QPushButton(QStringLiteral("&OK"), client), names::kOkButton,
+                              twips::rect(3720, 3680, 1215, 540), sansSerif(13.5, true));
+    m_cancelButton = placeControl(new QPushButton(QStringLiteral("&Cancel"), client), names::kCancelButton,
+                                  twips::rect(5160, 3680, 1215, 540), sansSerif(13.5, true));
     m_okButton->setToolTip(kOkTip);
     m_cancelButton->setToolTip(kCancelTip);
     connect(m_okButton, &QPushButton::clicked, this, &FrmSetup::save);
@@ -220,55 +210,55 @@ void FrmSetup::createBottomStrip(QWidget *client)
 
 void FrmSetup::createCddaPage(QWidget *page)
 {
-    m_cddaPanel = captionedPanel(placeControl(new SSPanel(page), QStringLiteral("SSPanel3"),
+    m_cddaPanel = captionedPanel(placeControl(new SSPanel(page), names::kCddaPanel,
                                               twips::rect(180, 480, 3015, 2895), panelCaptionFont(12)),
                                  QStringLiteral("CDDA's Location"));
-    m_cddaDrives = placeControl(new DriveList(page), QStringLiteral("Drivecdda"), twips::rect(300, 795, 2775, 315),
-                                sansSerif());
-    m_cddaFolders = placeControl(new FolderList(page), QStringLiteral("Dircdda"), twips::rect(300, 1140, 2775, 1830),
-                                 sansSerif());
-    m_cddaFile = placeControl(new FileList(QStringLiteral("cdda.exe"), page), QStringLiteral("Filecdda"),
-                              twips::rect(300, 3000, 2775, 255), sansSerif());
+    m_cddaDrives = placeControl(new DriveList(page), names::kCddaDrives, twips::rect(300, 795, 2775, 315),
+                                captionFont());
+    m_cddaFolders = placeControl(new FolderList(page), names::kCddaFolders, twips::rect(300, 1140, 2775, 1830),
+                                 captionFont());
+    m_cddaFile = placeControl(new FileList(QStringLiteral("cdda.exe"), page), names::kCddaFile,
+                              twips::rect(300, 3000, 2775, 255), captionFont());
 
-    m_cdDrivePanel = captionedPanel(placeControl(new SSPanel(page), QStringLiteral("SSPanel5"),
+    m_cdDrivePanel = captionedPanel(placeControl(new SSPanel(page), names::kCdDrivePanel,
                                                  twips::rect(3300, 480, 3015, 735), panelCaptionFont(11.25)),
                                     QStringLiteral("CD-ROM Drive"));
-    m_cdDrives = placeControl(new DriveList(page), QStringLiteral("Drivecd"), twips::rect(3420, 780, 2775, 315),
-                              sansSerif());
+    m_cdDrives = placeControl(new DriveList(page), names::kCdDrives, twips::rect(3420, 780, 2775, 315),
+                              captionFont());
 
-    m_driverFrame = placeControl(new QGroupBox(QStringLiteral("CD-ROM Driver"), page), QStringLiteral("Frame1"),
-                                 twips::rect(3300, 1290, 1575, 945), sansSerif());
-    m_scsiButton = placeControl(new QRadioButton(QStringLiteral("SCSI (ASPI)"), m_driverFrame), QStringLiteral("scsi"),
-                                twips::rect(120, 210, 1125, 195), sansSerif());
+    m_driverFrame = placeControl(new QGroupBox(QStringLiteral("CD-ROM Driver"), page), names::kDriverFrame,
+                                 twips::rect(3300, 1290, 1575, 945), captionFont());
+    m_scsiButton = placeControl(new QRadioButton(QStringLiteral("SCSI (ASPI)"), m_driverFrame), names::kScsiButton,
+                                twips::rect(120, 210, 1125, 195), captionFont());
     m_ideButton = placeControl(new QRadioButton(QStringLiteral("IDE (MSCDEX)"), m_driverFrame),
-                               QStringLiteral("mscdex"), twips::rect(120, 450, 1335, 195), sansSerif());
+                               names::kIdeButton, twips::rect(120, 450, 1335, 195), captionFont());
     m_atapiButton = placeControl(new QRadioButton(QStringLiteral("Win95 ATAPI"), m_driverFrame),
-                                 QStringLiteral("atapi"), twips::rect(120, 690, 1305, 195), sansSerif());
+                                 names::kAtapiButton, twips::rect(120, 690, 1305, 195), captionFont());
     m_scsiButton->setChecked(true);
 
-    m_tempFrame = placeControl(new QGroupBox(QStringLiteral("Temp Dir."), page), QStringLiteral("Frame4"),
-                               twips::rect(4920, 1290, 1395, 585), sansSerif());
+    m_tempFrame = placeControl(new QGroupBox(QStringLiteral("Temp Dir."), page), names::kTempFrame,
+                               twips::rect(4920, 1290, 1395, 585), captionFont());
     m_tempFolderBox = placeControl(new QLineEdit(QStringLiteral("c:\\windows\\temp"), m_tempFrame),
-                                   QStringLiteral("txttemp"), twips::rect(90, 240, 1215, 285), sansSerif());
+                                   names::kTempFolderBox, twips::rect(90, 240, 1215, 285), captionFont());
     m_tempFolderBox->setAccessibleName(m_tempFrame->title());
 
-    m_skipCdBox = placeControl(new QCheckBox(page), QStringLiteral("skipCD"), twips::rect(5040, 1920, 1245, 615),
-                               sansSerif());
+    m_skipCdBox = placeControl(new QCheckBox(page), names::kSkipCdBox, twips::rect(5040, 1920, 1245, 615),
+                               captionFont());
     const QString skipCaption = QStringLiteral("Skip Ripstation CD checking");
     fitCaption(m_skipCdBox, skipCaption, 2);
     m_skipCdBox->setAccessibleName(skipCaption);
-    m_jitterBox = placeControl(new QCheckBox(QStringLiteral("Jitter Correction"), page), QStringLiteral("jitter"),
-                               twips::rect(3300, 2280, 1695, 255), sansSerif());
+    m_jitterBox = placeControl(new QCheckBox(QStringLiteral("Jitter Correction"), page), names::kJitterBox,
+                               twips::rect(3300, 2280, 1695, 255), captionFont());
     m_jitterBox->setChecked(true);
 
-    m_deviceFrame = placeControl(new QGroupBox(QStringLiteral("SCSI CD Device #"), page), QStringLiteral("Frame3"),
-                                 twips::rect(3780, 2580, 1875, 825), sansSerif());
+    m_deviceFrame = placeControl(new QGroupBox(QStringLiteral("SCSI CD Device #"), page), names::kDeviceFrame,
+                                 twips::rect(3780, 2580, 1875, 825), captionFont());
     m_defaultDeviceButton = placeControl(new QRadioButton(QStringLiteral("Default"), m_deviceFrame),
-                                         QStringLiteral("cdnumdef"), twips::rect(120, 240, 975, 195), sansSerif());
+                                         names::kDefaultDeviceButton, twips::rect(120, 240, 975, 195), captionFont());
     m_setDeviceButton = placeControl(new QRadioButton(QStringLiteral("Device #:"), m_deviceFrame),
-                                     QStringLiteral("cdnumset"), twips::rect(120, 480, 975, 195), sansSerif());
-    m_deviceBox = placeControl(new QLineEdit(QStringLiteral("0"), m_deviceFrame), QStringLiteral("cdnumtxt"),
-                               twips::rect(1140, 450, 495, 285), sansSerif());
+                                     names::kSetDeviceButton, twips::rect(120, 480, 975, 195), captionFont());
+    m_deviceBox = placeControl(new QLineEdit(QStringLiteral("0"), m_deviceFrame), names::kDeviceBox,
+                               twips::rect(1140, 450, 495, 285), captionFont());
     m_deviceBox->setAccessibleName(QStringLiteral("Device #"));
     m_defaultDeviceButton->setChecked(true);
     m_deviceBox->setEnabled(false);
@@ -277,53 +267,53 @@ void FrmSetup::createCddaPage(QWidget *page)
     for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
              m_scsiButton, m_ideButton, m_atapiButton, m_jitterBox, m_defaultDeviceButton, m_setDeviceButton})
         fitCaption(button, button->text());
-    keepTabStopOnSelected({m_scsiButton, m_ideButton, m_atapiButton});
-    keepTabStopOnSelected({m_defaultDeviceButton, m_setDeviceButton});
+    focusorder::tabStopOnChecked({m_scsiButton, m_ideButton, m_atapiButton});
+    focusorder::tabStopOnChecked({m_defaultDeviceButton, m_setDeviceButton});
 }
 
 void FrmSetup::createL3encPage(QWidget *page)
 {
-    m_l3encPanel = captionedPanel(placeControl(new SSPanel(page), QStringLiteral("SSPanel2"),
+    m_l3encPanel = captionedPanel(placeControl(new SSPanel(page), names::kL3encPanel,
                                                twips::rect(180, 480, 3015, 2655), panelCaptionFont(12)),
                                   QStringLiteral("L3ENC's Location"));
-    m_l3encDrives = placeControl(new DriveList(page), QStringLiteral("Drivel3enc"), twips::rect(300, 780, 2775, 315),
-                                 sansSerif());
-    m_l3encFolders = placeControl(new FolderList(page), QStringLiteral("Dirl3enc"),
-                                  twips::rect(300, 1140, 2775, 1605), sansSerif());
-    m_l3encFile = placeControl(new FileList(QStringLiteral("l3enc.exe"), page), QStringLiteral("Filel3enc"),
-                               twips::rect(300, 2760, 2775, 255), sansSerif());
+    m_l3encDrives = placeControl(new DriveList(page), names::kL3encDrives, twips::rect(300, 780, 2775, 315),
+                                 captionFont());
+    m_l3encFolders = placeControl(new FolderList(page), names::kL3encFolders,
+                                  twips::rect(300, 1140, 2775, 1605), captionFont());
+    m_l3encFile = placeControl(new FileList(QStringLiteral("l3enc.exe"), page), names::kL3encFile,
+                               twips::rect(300, 2760, 2775, 255), captionFont());
 
-    m_mp3Panel = captionedPanel(placeControl(new SSPanel(page), QStringLiteral("SSPanel4"),
+    m_mp3Panel = captionedPanel(placeControl(new SSPanel(page), names::kMp3Panel,
                                              twips::rect(3300, 480, 3015, 2175), panelCaptionFont(12)),
                                 QStringLiteral("MP3 Destination"));
-    m_mp3Drives = placeControl(new DriveList(page), QStringLiteral("Drivemp3"), twips::rect(3420, 780, 2775, 315),
-                               sansSerif());
-    m_mp3Folders = placeControl(new FolderList(page), QStringLiteral("Dirmp3"), twips::rect(3420, 1140, 2775, 1380),
-                                sansSerif());
+    m_mp3Drives = placeControl(new DriveList(page), names::kMp3Drives, twips::rect(3420, 780, 2775, 315),
+                               captionFont());
+    m_mp3Folders = placeControl(new FolderList(page), names::kMp3Folders, twips::rect(3420, 1140, 2775, 1380),
+                                captionFont());
 
     m_highQualityBox = placeControl(new QCheckBox(QStringLiteral("High Quality (-hq)"), page),
-                                    QStringLiteral("highquality"), twips::rect(3480, 2805, 1590, 255), sansSerif());
-    m_crcBox = placeControl(new QCheckBox(QStringLiteral("CRC Checking"), page), QStringLiteral("crccheck"),
-                            twips::rect(3480, 3165, 1335, 255), sansSerif());
+                                    names::kHighQualityBox, twips::rect(3480, 2805, 1590, 255), captionFont());
+    m_crcBox = placeControl(new QCheckBox(QStringLiteral("CRC Checking"), page), names::kCrcBox,
+                            twips::rect(3480, 3165, 1335, 255), captionFont());
 
-    m_mixFrame = placeControl(new QGroupBox(QStringLiteral("Mix"), page), QStringLiteral("Frame2"),
+    m_mixFrame = placeControl(new QGroupBox(QStringLiteral("Mix"), page), names::kMixFrame,
                               twips::rect(5340, 2730, 975, 735), sansSerif(9.75, false));
-    m_stereoButton = placeControl(new QRadioButton(QStringLiteral("Stereo"), m_mixFrame), QStringLiteral("stereo"),
-                                  twips::rect(120, 240, 765, 195), sansSerif());
-    m_monoButton = placeControl(new QRadioButton(QStringLiteral("Mono"), m_mixFrame), QStringLiteral("mono"),
-                                twips::rect(120, 480, 735, 195), sansSerif());
+    m_stereoButton = placeControl(new QRadioButton(QStringLiteral("Stereo"), m_mixFrame), names::kStereoButton,
+                                  twips::rect(120, 240, 765, 195), captionFont());
+    m_monoButton = placeControl(new QRadioButton(QStringLiteral("Mono"), m_mixFrame), names::kMonoButton,
+                                twips::rect(120, 480, 735, 195), captionFont());
     m_stereoButton->setChecked(true);
     for (QAbstractButton *button :
          std::initializer_list<QAbstractButton *>{m_highQualityBox, m_crcBox, m_stereoButton, m_monoButton})
         fitCaption(button, button->text());
-    keepTabStopOnSelected({m_stereoButton, m_monoButton});
+    focusorder::tabStopOnChecked({m_stereoButton, m_monoButton});
 
     // The file lists offer nothing to choose: they show the tool's name in
     // blue, or nothing.
     for (FileList *file : {m_cddaFile, m_l3encFile}) {
         QPalette blue = file->palette();
         blue.setColor(QPalette::Text, kBlue);
-        blue.setColor(QPalette::Base, kDesignGrey);
+        blue.setColor(QPalette::Base, kWindowGrey);
         file->setPalette(blue);
     }
     // The lists are named for screen readers by the panel they lie on.
@@ -365,8 +355,7 @@ void FrmSetup::setFocusOrder()
         m_highQualityBox, m_crcBox, m_stereoButton, m_monoButton,
         m_okButton, m_cancelButton,
     };
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    focusorder::setTabOrder(order);
 }
 
 void FrmSetup::chainDrive(DriveList *drives, FolderList *folders)
@@ -477,25 +466,6 @@ void FrmSetup::endProgram()
 void FrmSetup::showMessage(const QString &text)
 {
     messagebox::show(text, isVisible() ? this : nullptr);
-}
-
-void FrmSetup::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    fixedwindow::holdDesignSize(this);
-}
-
-void FrmSetup::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    fixedwindow::holdDesignSize(this);
-}
-
-void FrmSetup::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        fixedwindow::holdDesignSize(this);
 }
 
 void FrmSetup::closeEvent(QCloseEvent *event)

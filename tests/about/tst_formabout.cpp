@@ -16,6 +16,7 @@
 #include "tests/support/designface.h"
 #include "tests/support/latin1folder.h"
 #include "tests/support/pixels.h"
+#include "tests/support/queuedcalls.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 
@@ -588,8 +589,11 @@ void TestFormAbout::mainWindowOpensItAndSweepsAfter()
               [&](FormAbout &about) {
                   QCOMPARE(about.parentWidget(), &form);
                   home.writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "RIFF");
-                  QTest::qWait(50);
-                  QVERIFY(QFile::exists(wav)); // not while the About window is open
+                  // Not while the About window is open: not once it has the
+                  // focus and what that queued has run.
+                  QTRY_COMPARE(QGuiApplication::focusWindow(), about.windowHandle());
+                  QVERIFY(runQueuedCalls());
+                  QVERIFY(QFile::exists(wav));
                   if (closeBox)
                       about.close();
                   else

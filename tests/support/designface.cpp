@@ -2,6 +2,7 @@
 
 #include "ui/designfont.h"
 
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -26,4 +27,24 @@ QString designFaceFault(const QWidget *control, const QString &designFamily, dou
         return {};
     return QStringLiteral("%1 shows %2, drawn in %3 (%4)")
         .arg(control->objectName(), described(shown), described(expected), designFamily);
+}
+
+void addDesignFaceColumns()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("designFamily");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+}
+
+const QWidget *designFaceOfRow(const QWidget &window, QString *fault)
+{
+    QFETCH(QString, name);
+    QFETCH(QString, designFamily);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    const QWidget *control = window.findChild<QWidget *>(name);
+    *fault = control ? designFaceFault(control, designFamily, points, bold)
+                     : QStringLiteral("%1 has no control %2").arg(window.objectName(), name);
+    return control;
 }

@@ -71,7 +71,7 @@ std::unique_ptr<QWidget> TestReturnKey::makeWindow(const QString &window)
         return std::make_unique<FrmCDerror>();
     if (window == u"frmEncoding") {
         m_mainWindow = std::make_unique<Form1>();
-        return std::make_unique<FrmEncoding>(m_mainWindow.get());
+        return std::make_unique<FrmEncoding>(QList<int>{}, false, m_mainWindow.get());
     }
     if (window == u"formAbout")
         return std::make_unique<FormAbout>(nullptr);

@@ -580,7 +580,7 @@ void TestEncoding::sizeRule()
 void TestEncoding::layout()
 {
     Form1 form;
-    FrmEncoding window(&form);
+    FrmEncoding window(form.selectedTracks(), form.waitTicked(), &form);
     QCOMPARE(window.windowTitle(), QStringLiteral("Encoding Songs. . ."));
     QCOMPARE(window.size(), twips::size(3615, 1875));
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));

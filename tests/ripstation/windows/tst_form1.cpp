@@ -2,6 +2,7 @@
 // the activation sweep, the size rule, its layout, faces and colours, focus
 // order, access keys and accessible names, and the CD player.
 #include "ripstation/windows/form1.h"
+#include "ripstation/windows/objectnames.h"
 
 #include "settings/settingsfiles.h"
 #include "ui/messagebox.h"
@@ -11,6 +12,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/latin1folder.h"
+#include "tests/support/queuedcalls.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 
@@ -327,7 +329,7 @@ void TestForm1::focusCheckWhenWindowHoldsFocus()
     QVERIFY(form.startCheck());
     QSignalSpy ended(&form, &Form1::programEnded);
     showAndActivate(form);
-    QTRY_COMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(QStringLiteral("Listtrack")));
+    QTRY_COMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(objectnames::form1::kTrackList));
 
     // With no control that can take the focus, the window takes it itself
     // and checks the configuration, which has lost its CDDA folder.
@@ -378,13 +380,19 @@ void TestForm1::sweepsOnFirstShowAndWhenWindowOfOursCloses()
     QTRY_COMPARE(leftWavs(), afterSweep);
     QVERIFY(m_messages.isEmpty());
 
-    // A message box closing is no window of ours going.
+    // A message box closing is no window of ours going: once it has had
+    // the focus and the main window has it again, the sweep that a window
+    // of ours would have queued has not been.
     makeWavs();
     QMessageBox box(&form);
-    QTimer::singleShot(0, &box, &QMessageBox::accept);
+    QTimer::singleShot(0, &box, [&box] {
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.accept();
+    });
     box.exec();
     form.activateWindow();
-    QTest::qWait(50);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), form.windowHandle());
+    QVERIFY(runQueuedCalls());
     QCOMPARE(leftWavs().size(), 32);
 }
 
@@ -444,9 +452,9 @@ void TestForm1::layout()
     QWidget *client = form.centralWidget();
     QCOMPARE(client->size(), client->maximumSize()); // the size it is fixed at, which the controls span
     QCOMPARE(client->size(), client->minimumSize());
-    QWidget *bitrates = form.findChild<QWidget *>(QStringLiteral("Frame1"));
-    QWidget *panel = form.findChild<QWidget *>(QStringLiteral("SSPanel1"));
-    QWidget *begin = form.findChild<QWidget *>(QStringLiteral("cmdstart"));
+    QWidget *bitrates = form.findChild<QWidget *>(objectnames::form1::kBitrateFrame);
+    QWidget *panel = form.findChild<QWidget *>(objectnames::form1::kBeginPanel);
+    QWidget *begin = form.findChild<QWidget *>(objectnames::form1::kBeginButton);
     QRect spanned;
     // The client area and its frames hold the controls.
     QList<QWidget *> holders = {client};
@@ -500,17 +508,14 @@ void TestForm1::captionsFit()
                                    "br6", "br7", "br8", "br9", "cmdplay", "cmdstart", "cmdtest", "wait"}));
 
     // The longest track entry, beside the scroll bar.
-    auto *list = form.findChild<QListWidget *>(QStringLiteral("Listtrack"));
+    auto *list = form.findChild<QListWidget *>(objectnames::form1::kTrackList);
     const QRect entry = list->visualItemRect(list->item(29));
     QVERIFY(list->fontMetrics().horizontalAdvance(list->item(29)->text()) <= entry.width());
 }
 
 void TestForm1::designFaces_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("designFamily");
-    QTest::addColumn<double>("points");
-    QTest::addColumn<bool>("bold");
+    addDesignFaceColumns();
     QTest::newRow("Label1") << "Label1" << "Arial" << 8.25 << false;
     QTest::newRow("cmdstart") << "cmdstart" << "Revel Medium" << 18.0 << true;
     QTest::newRow("Frame4") << "Frame4" << "MS Sans Serif" << 8.25 << true;
@@ -524,15 +529,13 @@ void TestForm1::designFaces_data()
 
 void TestForm1::designFaces()
 {
-    QFETCH(QString, name);
+    Form1 form;
+    QString fault;
+    const QWidget *control = designFaceOfRow(form, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QFETCH(QString, designFamily);
     QFETCH(double, points);
     QFETCH(bool, bold);
-    Form1 form;
-    const QWidget *control = form.findChild<QWidget *>(name);
-    QVERIFY(control);
-    const QString fault = designFaceFault(control, designFamily, points, bold);
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(control->font().stretch(), designFont(designFamily, points, bold).stretch());
     if (const auto *command = qobject_cast<const SSCommand *>(control)) {
         QVERIFY(!command->icon().isNull());
@@ -607,9 +610,9 @@ void TestForm1::focusOrder()
 
     // The raised panel shows round Begin and never covers it.
     QWidget *client = form.centralWidget();
-    const QWidget *begin = form.findChild<QWidget *>(QStringLiteral("cmdstart"));
+    const QWidget *begin = form.findChild<QWidget *>(objectnames::form1::kBeginButton);
     QCOMPARE(client->childAt(begin->geometry().center()), begin);
-    QCOMPARE(client->childAt(begin->geometry().topLeft() - QPoint(2, 2))->objectName(), QStringLiteral("SSPanel1"));
+    QCOMPARE(client->childAt(begin->geometry().topLeft() - QPoint(2, 2))->objectName(), objectnames::form1::kBeginPanel);
 }
 
 void TestForm1::accessKeys()
@@ -619,12 +622,12 @@ void TestForm1::accessKeys()
     Form1 form;
     QVERIFY(form.startCheck());
     showAndActivate(form);
-    auto *begin = form.findChild<QPushButton *>(QStringLiteral("cmdstart"));
+    auto *begin = form.findChild<QPushButton *>(objectnames::form1::kBeginButton);
     QSignalSpy beginClicked(begin, &QPushButton::clicked);
     QTest::keyClick(&form, Qt::Key_B, Qt::AltModifier);
     QTRY_COMPARE(beginClicked.count(), 1);
 
-    auto *about = form.findChild<QAction *>(QStringLiteral("mnuabout"));
+    auto *about = form.findChild<QAction *>(objectnames::form1::kAboutMenu);
     QSignalSpy aboutTriggered(about, &QAction::triggered);
     // It opens the About window, modally: hidden again as OK does.
     QTimer hideAbout;
@@ -671,7 +674,7 @@ void TestForm1::accessibleNames()
 void TestForm1::trackList()
 {
     Form1 form;
-    auto *list = form.findChild<QListWidget *>(QStringLiteral("Listtrack"));
+    auto *list = form.findChild<QListWidget *>(objectnames::form1::kTrackList);
     QCOMPARE(list->count(), 30);
     QCOMPARE(list->item(0)->text(), QStringLiteral("\u00a9----Track 1"));
     QCOMPARE(list->item(29)->text(), QStringLiteral("\u00a9----Track 30"));
@@ -686,10 +689,10 @@ void TestForm1::trackList()
     QCOMPARE(form.selectedTrackCount(), 0);
 
     QVERIFY(!form.waitTicked());
-    form.findChild<QCheckBox *>(QStringLiteral("wait"))->setChecked(true);
+    form.findChild<QCheckBox *>(objectnames::form1::kEditWavFilesBox)->setChecked(true);
     QVERIFY(form.waitTicked());
     form.setCommandLine(QStringLiteral("c:\\cdda\\cdda /T 3 /W /O /U"));
-    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblCddaCmd"))->text(), QStringLiteral("c:\\cdda\\cdda /T 3 /W /O /U"));
+    QCOMPARE(form.findChild<QLabel *>(objectnames::form1::kCommandLineLabel)->text(), QStringLiteral("c:\\cdda\\cdda /T 3 /W /O /U"));
 }
 
 void TestForm1::cdPlayer()
@@ -698,7 +701,7 @@ void TestForm1::cdPlayer()
     QTemporaryDir bin;
     qputenv("PATH", QFile::encodeName(bin.path()));
     Form1 form;
-    auto *play = form.findChild<SSCommand *>(QStringLiteral("cmdplay"));
+    auto *play = form.findChild<SSCommand *>(objectnames::form1::kCdPlayerButton);
 
     play->click();
     QCOMPARE(m_messages, QStringList{QStringLiteral("The program cdplayer cannot be started: it is not on the search path.")});

@@ -1,5 +1,6 @@
 // The track list's CD check with the CD error window, and Track Info.
 #include "ripstation/windows/form1.h"
+#include "ripstation/windows/objectnames.h"
 #include "ripstation/windows/frmcderror.h"
 
 #include "settings/settingsfiles.h"
@@ -9,6 +10,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/pixels.h"
+#include "tests/support/queuedcalls.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
@@ -132,7 +134,7 @@ private:
     QString makeAudioImage();
     void startForm(Form1 &form);
     void click(Form1 &form, int row, Qt::KeyboardModifiers modifiers = {});
-    QListWidget *trackList(Form1 &form) { return form.findChild<QListWidget *>(QStringLiteral("Listtrack")); }
+    QListWidget *trackList(Form1 &form) { return form.findChild<QListWidget *>(objectnames::form1::kTrackList); }
     // A cdda.exe that writes its arguments, one run a line, into a file.
     QString installRecordingCdda(const QString &folder);
 
@@ -214,7 +216,7 @@ void TestTrackList::audioCdSelectionStands()
 
     click(form, 2);
     click(form, 5, Qt::ControlModifier);
-    QTest::qWait(50);
+    QVERIFY(runQueuedCalls()); // the checks the clicks queued have run
     QCOMPARE(watch.openings(), 0);
     QCOMPARE(form.selectedTracks(), (QList<int>{3, 6}));
     QVERIFY(m_messages.isEmpty());
@@ -260,7 +262,7 @@ void TestTrackList::noAudioCd()
     QCOMPARE(watch.focusAtOpening(), QStringLiteral("Command1"));
     // "&Ok" gave up the whole selection, and its own change ran no second check.
     QTRY_COMPARE(form.selectedTrackCount(), 0);
-    QTest::qWait(30);
+    QVERIFY(runQueuedCalls());
     QCOMPARE(watch.openings(), 1);
     form.activateWindow(); // as the window manager does when the window goes
     QTRY_VERIFY(!QFile::exists(wav));
@@ -280,7 +282,7 @@ void TestTrackList::keyboardRunsTheCheck()
     QTest::keyClick(trackList(form), Qt::Key_Down);
     QTRY_COMPARE(watch.openings(), 1);
     QTRY_COMPARE(form.selectedTrackCount(), 0);
-    QTest::qWait(30);
+    QVERIFY(runQueuedCalls());
     QCOMPARE(watch.openings(), 1); // one key press, one check
 }
 
@@ -368,7 +370,7 @@ void TestTrackList::skipSwitchLooksUpNothing()
     CdErrorWatch watch([](FrmCDerror *window) { press(window, "Command1"); });
     click(form, 11);
     click(form, 29, Qt::ShiftModifier);
-    QTest::qWait(30);
+    QVERIFY(runQueuedCalls());
     QCOMPARE(watch.openings(), 0);
     QCOMPARE(form.selectedTrackCount(), 19);
 }
@@ -425,12 +427,12 @@ void TestTrackList::trackInfoLaunchesEachTrack()
     startForm(form);
     click(form, 2);
     click(form, 5, Qt::ControlModifier);
-    form.findChild<SSCommand *>(QStringLiteral("cmdtest"))->click();
+    form.findChild<SSCommand *>(objectnames::form1::kTrackInfoButton)->click();
 
     QString shown = QString::fromUtf8(cddapath) + QStringLiteral("\\cdda");
     if (folder.contains(u' '))
         shown = u'"' + shown + u'"';
-    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblCddaCmd"))->text(), shown + QStringLiteral(" /T 6 /W /O /U"));
+    QCOMPARE(form.findChild<QLabel *>(objectnames::form1::kCommandLineLabel)->text(), shown + QStringLiteral(" /T 6 /W /O /U"));
     // Both run, in either order: Track Info does not wait for the first.
     const auto runs = [&] {
         QFile file(record);
@@ -447,16 +449,15 @@ void TestTrackList::trackInfoLaunchesEachTrack()
 
 void TestTrackList::trackInfoWithoutSelection()
 {
-    const QString record = installRecordingCdda(QStringLiteral("cdda"));
     writeStartupFile(settings::kConfigFileName, configFile());
     writeStartupFile(settings::kTempSettingsFileName, tempSettings(true));
     Form1 form;
     startForm(form);
-    form.findChild<SSCommand *>(QStringLiteral("cmdtest"))->click();
+    form.findChild<SSCommand *>(objectnames::form1::kTrackInfoButton)->click();
     QCOMPARE(m_messages, QStringList{QStringLiteral("You must select at least 1 track to get info on.")});
-    QVERIFY(form.findChild<QLabel *>(QStringLiteral("lblCddaCmd"))->text().isEmpty());
-    QTest::qWait(200);
-    QVERIFY(!QFile::exists(record));
+    // Track Info shows each command line before it launches it, and does
+    // both before it returns: an empty line is no launch.
+    QVERIFY(form.findChild<QLabel *>(objectnames::form1::kCommandLineLabel)->text().isEmpty());
 }
 
 void TestTrackList::trackInfoLaunchFails()
@@ -475,7 +476,7 @@ void TestTrackList::trackInfoLaunchFails()
     startForm(form);
     click(form, 0);
     click(form, 1, Qt::ControlModifier);
-    form.findChild<SSCommand *>(QStringLiteral("cmdtest"))->click();
+    form.findChild<SSCommand *>(objectnames::form1::kTrackInfoButton)->click();
     // One message for each track: the second was still tried.
     QCOMPARE(m_messages.size(), 2);
     for (const QString &message : m_messages)

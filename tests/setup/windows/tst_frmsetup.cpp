@@ -615,10 +615,7 @@ void TestFrmSetup::layout()
 
 void TestFrmSetup::designFaces_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("designFamily");
-    QTest::addColumn<double>("points");
-    QTest::addColumn<bool>("bold");
+    addDesignFaceColumns();
     QTest::newRow("tab captions") << "SSTab1" << kDecorativeDisplayFace << 12.0 << true;
     QTest::newRow("CDDA panel") << "SSPanel3" << "Arial" << 12.0 << true;
     QTest::newRow("CD-ROM panel") << "SSPanel5" << "Arial" << 11.25 << true;
@@ -632,14 +629,9 @@ void TestFrmSetup::designFaces_data()
 
 void TestFrmSetup::designFaces()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, designFamily);
-    QFETCH(double, points);
-    QFETCH(bool, bold);
     FrmSetup form;
-    const QWidget *widget = form.findChild<QWidget *>(name);
-    QVERIFY(widget);
-    const QString fault = designFaceFault(widget, designFamily, points, bold);
+    QString fault;
+    const QWidget *widget = designFaceOfRow(form, &fault);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     if (const auto *panel = qobject_cast<const SSPanel *>(widget)) {
         QCOMPARE(panel->captionColor(), QColor(64, 64, 64));
@@ -649,7 +641,7 @@ void TestFrmSetup::designFaces()
 
 void TestFrmSetup::captionsFit()
 {
-    // Every caption fits its control at the design size and lies clear of
+    // Every caption fits its control at the control's fixed size and lies clear of
     // the edges of what holds it, on both pages.
     FrmSetup form;
     QWidget *client = form.centralWidget();
