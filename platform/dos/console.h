@@ -5,15 +5,17 @@
 //
 // A console window is a terminal emulator (xterm unless the terminal setting
 // names another) running the command processor command.com from the tools
-// folder, spoken to as platform/dos/consoleprotocol.h says. The run has ended when the processor has ended: the user pressed
-// Enter after the last line or closed the window, or the window was killed.
-// The terminal's own process says nothing about that (some terminals hand
-// the window to a server and return at once), so the processor holds a lock
-// on a file of ours for its whole life and the kernel drops it when the
-// processor ends, however it ends.
+// folder, told what to run as platform/dos/consoleprotocol.h says. The run
+// has ended when the processor has ended: the user pressed Enter after the
+// last line or closed the window, or the window was killed. The terminal's
+// own process says nothing about that (some terminals hand the window to a
+// server and return at once), so the processor holds a lock on a file of ours
+// for its whole life and the kernel drops it when the processor ends, however
+// it ends.
 //
-// RIPSTATION_CONSOLE=none (consoleIsWindowless): no window; the processor runs as our child with
-// our standard output and error and ends at the end of the batch.
+// RIPSTATION_CONSOLE=none (consoleIsWindowless): no window; the processor runs
+// as our child with our standard output and error and ends at the end of the
+// batch.
 //
 // The CD-ROM drive of a run goes to the processor as an argument, never
 // through our environment: a terminal that starts its windows from a server
