@@ -19,6 +19,7 @@
 #include "settings/tempsettings.h"
 #include "ripstation/job.h"
 #include "platform/dos/home.h"
+#include "platform/dos/toolfiles.h"
 #include "platform/system/spawn.h"
 
 #include <QCoreApplication>

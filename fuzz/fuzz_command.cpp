@@ -2,10 +2,14 @@
 // split into a program and its arguments, and the look-up of the program
 // it names (in a current folder and a $PATH of the target's own; nothing
 // found is ever run). The lines come back as the file holds them, and the
-// split agrees with a plain split wherever no quote is involved.
+// split agrees with a plain split wherever no quote is involved. Each line's
+// arguments are also taken as command.com's own: a call read from them is
+// written out as a console writes it and reads back the same.
 #include "fuzz/support/scratchhome.h"
 
 #include "platform/dos/commandline.h"
+#include "platform/dos/consoleprotocol.h"
+#include "tools/command/arguments.h"
 #include "tools/command/batchfile.h"
 #include "tools/command/programsearch.h"
 
@@ -82,6 +86,19 @@ void checkBatchFile(const QByteArray &content)
         fuzz::finding("a batch file ends before its last line");
 }
 
+void checkProcessorArguments(const QList<QByteArray> &arguments)
+{
+    const ProcessorArguments parsed = parseProcessorArguments(arguments);
+    if (parsed.outcome != ProcessorArguments::Outcome::Run)
+        return;
+    QList<QByteArray> written;
+    for (const QString &argument : platform::processorArguments(parsed.call))
+        written.append(QFile::encodeName(argument));
+    const ProcessorArguments again = parseProcessorArguments(written);
+    if (again.outcome != ProcessorArguments::Outcome::Run || !(again.call == parsed.call))
+        fuzz::finding("a processor call reads back otherwise than it was written", again.error);
+}
+
 void checkSplit(const QByteArray &line)
 {
     const QList<QByteArray> arguments = platform::splitCommandLine(line);
@@ -105,6 +122,7 @@ void checkSplit(const QByteArray &line)
         if (texts.size() != arguments.size())
             fuzz::finding("a line splits otherwise as text than as bytes");
     }
+    checkProcessorArguments(arguments);
     if (arguments.isEmpty())
         return;
     const QString name = QFile::decodeName(arguments.first());

@@ -3,8 +3,9 @@
 #include "platform/dos/currentfolder.h"
 
 #include "platform/dos/commandline.h"
-#include "platform/dos/home.h"
+#include "platform/dos/homepath.h"
 #include "platform/dos/launch.h"
+#include "platform/dos/toolfiles.h"
 #include "platform/system/ordinaryfile.h"
 #include "platform/system/spawn.h"
 #include "platform/system/systemerror.h"
@@ -29,12 +30,12 @@ namespace platform {
 
 namespace {
 
-const QString kProcessorName = QStringLiteral("command.com");
+const QString kProcessorName = QString::fromLatin1(kCommandProcessorFile);
 constexpr int kMaxTitleLength = 200;
 
 Result<QString> processorPath()
 {
-    const QString path = toolsDir() + u'/' + kProcessorName;
+    const QString path = toolPath(QLatin1StringView(kCommandProcessorFile));
     if (access(QFile::encodeName(path).constData(), X_OK) != 0)
         return Result<QString>::failure(
             QStringLiteral("The command processor %1 cannot be run: %2.").arg(visibleText(path), systemError(errno)));
@@ -99,12 +100,12 @@ Result<Launch> launchFor(const ConsoleTask &task, const QString &folder, const P
     const Result<QString> processor = processorPath();
     if (!processor)
         return Result<Launch>::failure(processor.error());
-    if (consoleIsWindowless()) {
-        return Launch{processor.value(), processorArguments(task, files, folder, {}), kProcessorName};
-    }
-    const QString title = consoleTitle(task);
-    QStringList command = terminalCommand(terminalSetting(), title,
-                                          QStringList{processor.value()} + processorArguments(task, files, folder, title));
+    const bool windowless = consoleIsWindowless();
+    const ProcessorCall call = processorCall(task, files, folder, windowless);
+    if (windowless)
+        return Launch{processor.value(), processorArguments(call), kProcessorName};
+    QStringList command = terminalCommand(terminalSetting(), call.title,
+                                          QStringList{processor.value()} + processorArguments(call));
     const Result<QString> terminal = terminalProgram(command.first());
     if (!terminal)
         return Result<Launch>::failure(terminal.error());
@@ -113,11 +114,6 @@ Result<Launch> launchFor(const ConsoleTask &task, const QString &folder, const P
 }
 
 } // namespace
-
-bool consoleIsWindowless()
-{
-    return qEnvironmentVariable("RIPSTATION_CONSOLE") == QStringLiteral("none");
-}
 
 QStringList terminalSetting()
 {
@@ -153,35 +149,19 @@ QString consoleTitle(const ConsoleTask &task)
     return title;
 }
 
-Result<QString> cdDriveName(const QString &text)
+ProcessorCall processorCall(const ConsoleTask &task, const ProcessorFiles &files, const QString &hostFolder,
+                            bool windowless)
 {
-    // A to Z only: the lower case of another script's letter may be one of them.
-    const auto isAsciiLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    if (text.size() == 2 && isAsciiLetter(text.at(0)) && text.at(1) == u':')
-        return text.toLower();
-    return Result<QString>::failure(
-        QStringLiteral("\"%1\" is no drive letter and colon (such as e:)").arg(visibleText(text)));
-}
-
-QStringList processorArguments(const ConsoleTask &task, const ProcessorFiles &files, const QString &hostFolder,
-                               const QString &title)
-{
-    QStringList arguments;
-    if (!files.lockFile.isEmpty())
-        arguments << QStringLiteral("--hold-lock") << files.lockFile;
-    if (!files.lineStatusFile.isEmpty())
-        arguments << QStringLiteral("--line-status") << files.lineStatusFile;
-    if (!task.cdDrive.isEmpty())
-        arguments << QStringLiteral("--cd-drive") << task.cdDrive;
-    if (!hostFolder.isEmpty())
-        arguments << QStringLiteral("--folder") << hostFolder;
-    if (!title.isEmpty())
-        arguments << QStringLiteral("--title") << title;
-    if (task.kind == ConsoleTask::CommandLine)
-        arguments << QStringLiteral("/C") << task.text;
-    else
-        arguments << QStringLiteral("--") << task.text;
-    return arguments;
+    ProcessorCall call;
+    call.lockFile = files.lockFile;
+    call.lineStatusFile = files.lineStatusFile;
+    call.cdDrive = task.cdDrive;
+    call.folder = hostFolder;
+    if (!windowless)
+        call.title = consoleTitle(task);
+    call.commandLine = task.kind == ConsoleTask::CommandLine;
+    call.text = task.text;
+    return call;
 }
 
 QStringList terminalCommand(const QStringList &setting, const QString &title, const QStringList &processorCommand)

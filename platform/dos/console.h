@@ -5,20 +5,23 @@
 //
 // A console window is a terminal emulator (xterm unless the terminal setting
 // names another) running the command processor command.com from the tools
-// folder. The run has ended when the processor has ended: the user pressed
-// Enter after the last line or closed the window, or the window was killed.
-// The terminal's own process says nothing about that (some terminals hand
-// the window to a server and return at once), so the processor holds a lock
-// on a file of ours for its whole life and the kernel drops it when the
-// processor ends, however it ends.
+// folder, told what to run as platform/dos/consoleprotocol.h says. The run
+// has ended when the processor has ended: the user pressed Enter after the
+// last line or closed the window, or the window was killed. The terminal's
+// own process says nothing about that (some terminals hand the window to a
+// server and return at once), so the processor holds a lock on a file of ours
+// for its whole life and the kernel drops it when the processor ends, however
+// it ends.
 //
-// RIPSTATION_CONSOLE=none: no window; the processor runs as our child with
-// our standard output and error and ends at the end of the batch.
+// RIPSTATION_CONSOLE=none (consoleIsWindowless): no window; the processor runs
+// as our child with our standard output and error and ends at the end of the
+// batch.
 //
 // The CD-ROM drive of a run goes to the processor as an argument, never
 // through our environment: a terminal that starts its windows from a server
 // gives the processor the server's environment, not ours.
 
+#include "platform/dos/consoleprotocol.h"
 #include "platform/dos/linestatus.h"
 #include "platform/system/result.h"
 
@@ -108,18 +111,6 @@ Status startInConsole(const ConsoleTask &task, const QString &hostWorkingDir);
 
 // --- The pieces, as plain functions ---
 
-// The variable in which the processor hands its programs the CD-ROM drive
-// of the run; cdda reads its default device there.
-inline constexpr char kCdDriveVariable[] = "RIPSTATION_CD_DRIVE";
-
-// A CD-ROM drive as the processor takes it: a drive letter and colon, in
-// either case ("e:", "E:"), given back in lower case; anything else is
-// refused with a message naming it.
-Result<QString> cdDriveName(const QString &text);
-
-// True when RIPSTATION_CONSOLE is "none".
-bool consoleIsWindowless();
-
 // The terminal setting: RIPSTATION_TERMINAL, else the first line of
 // <platform home>/terminal that is neither blank nor a # comment; split as a
 // command line ("konsole -e", "gnome-terminal --"). Empty: the built-in xterm.
@@ -139,10 +130,11 @@ struct ProcessorFiles
     QString lineStatusFile; // how each batch line ended
 };
 
-// The processor's arguments (after its program): the optional files, CD-ROM
-// drive, folder and title, then "/C" and the line, or "--" and the batch file.
-QStringList processorArguments(const ConsoleTask &task, const ProcessorFiles &files, const QString &hostFolder,
-                               const QString &title);
+// What the processor is asked to do for the task: the files, the host
+// folder, the task's CD-ROM drive and, in a window, its title (consoleTitle).
+// processorArguments (platform/dos/consoleprotocol.h) writes it out.
+ProcessorCall processorCall(const ConsoleTask &task, const ProcessorFiles &files, const QString &hostFolder,
+                            bool windowless);
 
 // The terminal's command line, program first, that runs the processor
 // command in a window. An empty setting gives

@@ -1,7 +1,7 @@
 #include "platform/dos/drives.h"
 
 #include "platform/disc/cdrom.h"
-#include "platform/dos/home.h"
+#include "platform/dos/homepath.h"
 #include "platform/system/visibletext.h"
 
 #include <QDir>
@@ -88,7 +88,7 @@ QString Drive::displayText(const QString &discLabel) const
 
 Result<DriveTable> DriveTable::load()
 {
-    return read(homePath() + QStringLiteral("/dosdevices"));
+    return read(dosdevicesPath());
 }
 
 Result<DriveTable> DriveTable::read(const QString &dosdevicesDir)

@@ -2,6 +2,8 @@
 
 #include "platform/disc/cdrom.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/homepath.h"
+#include "platform/dos/toolfiles.h"
 #include "platform/system/visibletext.h"
 
 #include <QDir>
@@ -15,15 +17,9 @@ namespace platform {
 
 namespace {
 
-// The folder of the running program, without needing a QCoreApplication.
-QString programDir()
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
-}
-
 // The tools installed into drive_c, as folder and file name.
 struct ToolPlace { const char *folder; const char *file; };
-constexpr ToolPlace kTools[] = {{"cdda", "cdda.exe"}, {"l3enc", "l3enc.exe"}};
+constexpr ToolPlace kTools[] = {{"cdda", kCddaFile}, {"l3enc", kL3encFile}};
 
 Status makeLink(const QString &target, const QString &linkPath)
 {
@@ -36,11 +32,10 @@ Status makeLink(const QString &target, const QString &linkPath)
 // points nowhere (after the tools moved). A file the user put there stays.
 void renewToolLinks(const QString &driveC)
 {
-    const QString tools = toolsDir();
     for (const ToolPlace &tool : kTools) {
         const QString folder = driveC + u'/' + QLatin1String(tool.folder);
         const QString linkPath = folder + u'/' + QLatin1String(tool.file);
-        const QString target = tools + u'/' + QLatin1String(tool.file);
+        const QString target = toolPath(QLatin1StringView(tool.file));
         const QFileInfo link(linkPath);
         if (link.exists() || !QFileInfo::exists(target))
             continue;
@@ -62,9 +57,8 @@ void keepFromOthers(const QString &folder)
         ::chmod(path.constData(), st.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH));
 }
 
-Status createHome(const QString &home)
+Status createHome(const QString &home, const QString &dosdevices)
 {
-    const QString dosdevices = home + QStringLiteral("/dosdevices");
     const QString driveC = home + QStringLiteral("/drive_c");
     const bool homeIsNew = !QFileInfo::exists(home);
     if (!QDir().mkpath(dosdevices) || !QDir().mkpath(driveC + QStringLiteral("/windows/temp")))
@@ -91,30 +85,11 @@ Status createHome(const QString &home)
 
 } // namespace
 
-QString homePath()
-{
-    const QString explicitHome = qEnvironmentVariable("RIPSTATION_HOME");
-    if (!explicitHome.isEmpty())
-        return QDir::cleanPath(QDir(explicitHome).absolutePath());
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(dataHome + QStringLiteral("/ripstation"));
-}
-
-QString toolsDir()
-{
-    const QString own = programDir();
-    if (QFileInfo::exists(own + QStringLiteral("/command.com")) || QFileInfo::exists(own + QStringLiteral("/cdda.exe")))
-        return own;
-    return QStringLiteral(RIPSTATION_TOOLS_DIR);
-}
-
 Result<QString> ensureHome()
 {
     const QString home = homePath();
-    if (!QFileInfo(home + QStringLiteral("/dosdevices")).isDir()) {
-        if (Status s = createHome(home); !s)
+    if (const QString dosdevices = dosdevicesPath(); !QFileInfo(dosdevices).isDir()) {
+        if (Status s = createHome(home, dosdevices); !s)
             return Result<QString>::failure(s.error());
     }
     const QString driveC = home + QStringLiteral("/drive_c");

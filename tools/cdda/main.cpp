@@ -3,10 +3,11 @@
 // the track. Switches: cddaoptions.cpp (cddaHelpText).
 
 #include "platform/disc/cdrom.h"
-#include "platform/dos/console.h"
+#include "platform/dos/consoleprotocol.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/home.h"
+#include "platform/dos/homepath.h"
 #include "platform/system/visibletext.h"
 #include "tools/cdda/cddaformat.h"
 #include "tools/cdda/cddaoptions.h"

@@ -1,7 +1,7 @@
 #include "tools/cdplayer/drivescan.h"
 
 #include "platform/dos/drives.h"
-#include "platform/dos/home.h"
+#include "platform/dos/homepath.h"
 #include "tools/cdplayer/playertext.h"
 
 #include <algorithm>

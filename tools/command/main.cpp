@@ -3,11 +3,13 @@
 // waits for Enter so that the user can read what the programs wrote.
 
 #include "platform/dos/console.h"
+#include "platform/dos/consoleprotocol.h"
 #include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/home.h"
 #include "platform/system/systemerror.h"
 #include "platform/system/visibletext.h"
+#include "tools/command/arguments.h"
 #include "tools/command/processor.h"
 
 #include <QFile>
@@ -15,7 +17,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,89 +84,11 @@ const char kUsage[] =
     "used; 1 when a program was not found or could not be started; otherwise the\n"
     "status of the last program run (0 when none ran).\n";
 
-struct Options
-{
-    QString lockFile;
-    QString lineStatusFile;
-    QByteArray folder; // as given: a name that is not UTF-8 is refused once entered
-    QString title;
-    QString cdDrive;   // "e:", checked; empty: the environment as it came
-    bool commandLine = false;
-    QByteArray line;   // with commandLine
-    QString batchFile; // otherwise
-    QString shownBatchFile; // batchFile for messages
-};
-
 int usageError(const QString &message)
 {
     complainLine(QStringLiteral("command.com: %1").arg(message));
     complainLine(QStringLiteral("Try command.com --help."));
     return 2;
-}
-
-// Parses argv into options; returns an exit status when there is nothing to run.
-std::optional<int> parse(int argc, char *argv[], Options &options)
-{
-    int i = 1;
-    bool optionsEnded = false;
-    for (; i < argc; ++i) {
-        const QByteArray argument = argv[i];
-        if (argument == "--help" || argument == "-h" || argument == "/?") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        QString *value = argument == "--hold-lock"     ? &options.lockFile
-                         : argument == "--line-status" ? &options.lineStatusFile
-                         : argument == "--title"       ? &options.title
-                         : argument == "--cd-drive"    ? &options.cdDrive
-                                                       : nullptr;
-        if (value || argument == "--folder") {
-            if (++i >= argc)
-                return usageError(QStringLiteral("%1 needs a value.").arg(platform::visibleText(argument)));
-            if (value)
-                *value = QFile::decodeName(argv[i]);
-            else
-                options.folder = argv[i];
-            if (value == &options.cdDrive) {
-                const platform::Result<QString> drive = platform::cdDriveName(options.cdDrive);
-                if (!drive)
-                    return usageError(QStringLiteral("--cd-drive: %1.").arg(drive.error()));
-                options.cdDrive = drive.value();
-            }
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            ++i;
-            break;
-        }
-        if (argument.startsWith("--"))
-            return usageError(QStringLiteral("unknown option %1.").arg(platform::excerpt(argument)));
-        break;
-    }
-    if (i >= argc)
-        return usageError(QStringLiteral("no batch file and no /C line given."));
-    if (!optionsEnded && qstricmp(argv[i], "/c") == 0) {
-        if (i + 1 >= argc)
-            return usageError(QStringLiteral("/C needs a command line."));
-        options.commandLine = true;
-        for (int j = i + 1; j < argc; ++j) {
-            if (j > i + 1)
-                options.line += ' ';
-            options.line += argv[j];
-        }
-        return std::nullopt;
-    }
-    if (i + 1 < argc)
-        return usageError(QStringLiteral("one batch file only; %1 is one too many.")
-                              .arg(platform::excerpt(QByteArrayView(argv[i + 1]))));
-    // Decoded, a name that is not UTF-8 text would name another file.
-    const platform::Result<QString> name = platform::argumentText(argv[i]);
-    if (!name)
-        return usageError(name.error());
-    options.batchFile = name.value();
-    options.shownBatchFile = platform::visibleText(argv[i]);
-    return std::nullopt;
 }
 
 // Held until the process ends, however it ends: the kernel then drops it.
@@ -254,36 +177,44 @@ int finish(int status, bool stopped, bool windowless)
 
 int main(int argc, char *argv[])
 {
-    Options options;
-    if (const std::optional<int> status = parse(argc, argv, options))
-        return *status;
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    const ProcessorArguments parsed = parseProcessorArguments(arguments);
+    if (parsed.outcome == ProcessorArguments::Outcome::Help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (parsed.outcome == ProcessorArguments::Outcome::Refused)
+        return usageError(parsed.error);
+    const platform::ProcessorCall &call = parsed.call;
     platform::ensureHome(); // once; when it fails, the first DOS look-up says so
     const bool windowless = platform::consoleIsWindowless();
     CommandProcessor::catchInterrupts();
 
-    if (!options.lockFile.isEmpty()) {
-        if (const platform::Status held = holdLock(options.lockFile); !held) {
+    if (!call.lockFile.isEmpty()) {
+        if (const platform::Status held = holdLock(call.lockFile); !held) {
             complainLine(held.error());
             return finish(2, false, windowless);
         }
     }
     int lineStatusFd = -1;
-    if (!options.lineStatusFile.isEmpty()) {
+    if (!call.lineStatusFile.isEmpty()) {
         // The launcher made the file, in a folder of its own; a link in its
         // place is not ours to write through.
-        lineStatusFd = open(QFile::encodeName(options.lineStatusFile).constData(),
+        lineStatusFd = open(QFile::encodeName(call.lineStatusFile).constData(),
                             O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (lineStatusFd < 0) {
             complainLine(QStringLiteral("The record of the batch lines %1 cannot be opened: %2.")
-                             .arg(platform::visibleText(options.lineStatusFile), platform::systemError(errno)));
+                             .arg(platform::visibleText(call.lineStatusFile), platform::systemError(errno)));
             return finish(2, false, windowless);
         }
     }
-    if (!options.title.isEmpty() && !windowless)
-        setWindowTitle(options.title);
-    if (!options.folder.isEmpty() && chdir(options.folder.constData()) != 0) {
+    if (!call.title.isEmpty() && !windowless)
+        setWindowTitle(call.title);
+    if (!parsed.folder.isEmpty() && chdir(parsed.folder.constData()) != 0) {
         complainLine(QStringLiteral("The folder %1 cannot be entered: %2.")
-                         .arg(platform::visibleText(options.folder), platform::systemError(errno)));
+                         .arg(platform::visibleText(parsed.folder), platform::systemError(errno)));
         return finish(2, false, windowless);
     }
     // Batch files, programs and the prompt all start from the current
@@ -294,20 +225,20 @@ int main(int argc, char *argv[])
     }
 
     // Every program of the run inherits it.
-    if (!options.cdDrive.isEmpty())
-        qputenv(platform::kCdDriveVariable, options.cdDrive.toLatin1());
+    if (!call.cdDrive.isEmpty())
+        qputenv(platform::kCdDriveVariable, call.cdDrive.toLatin1());
 
     CommandProcessor processor;
     processor.recordLineStatuses(lineStatusFd);
-    if (options.commandLine) {
-        processor.runLine(options.line);
+    if (call.commandLine) {
+        processor.runLine(parsed.line);
     } else {
-        const platform::Result<QString> host = batchFilePath(options.batchFile);
+        const platform::Result<QString> host = batchFilePath(call.text);
         if (!host) {
-            complainLine(QStringLiteral("The batch file %1 cannot be found: %2").arg(options.shownBatchFile, host.error()));
+            complainLine(QStringLiteral("The batch file %1 cannot be found: %2").arg(parsed.shownBatchFile, host.error()));
             return finish(2, false, windowless);
         }
-        processor.runBatchFile(host.value(), options.shownBatchFile);
+        processor.runBatchFile(host.value(), parsed.shownBatchFile);
     }
     return finish(processor.exitStatus(), processor.stopped(), windowless);
 }

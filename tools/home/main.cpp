@@ -15,6 +15,7 @@
 #include "platform/dos/drives.h"
 #include "platform/disc/cdrom.h"
 #include "platform/dos/home.h"
+#include "platform/dos/homepath.h"
 #include "platform/system/visibletext.h"
 
 #include <QCoreApplication>
@@ -81,8 +82,7 @@ int addCdRom(const QString &target)
     const platform::Result<QString> home = platform::ensureHome();
     if (!home)
         return fail(home.error());
-    const platform::Result<QChar> letter =
-        platform::addCdRomDrive(home.value() + QStringLiteral("/dosdevices"), target);
+    const platform::Result<QChar> letter = platform::addCdRomDrive(platform::dosdevicesPath(), target);
     if (!letter)
         return fail(letter.error());
     printLine(stdout, QString(letter.value()) + u':');

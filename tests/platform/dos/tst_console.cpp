@@ -419,14 +419,17 @@ void TestConsole::cdDriveNames()
 
 void TestConsole::processorArgumentsCarryTheDrive()
 {
-    platform::ConsoleTask task = platform::ConsoleTask::batchFile(QStringLiteral("c:\\windows\\temp\\cddaset.bat"));
+    platform::ConsoleTask task = platform::ConsoleTask::batchFile(QStringLiteral("c:\\windows\\temp\\cddaset.bat"),
+                                                                  QStringLiteral("job"));
     task.cdDrive = QStringLiteral("e:");
-    QCOMPARE(platform::processorArguments(task, {QStringLiteral("/p/lock"), QStringLiteral("/p/lines")},
-                                          QStringLiteral("/home/me"), QStringLiteral("job")),
+    const auto arguments = [&](const platform::ProcessorFiles &files, const QString &folder, bool windowless) {
+        return platform::processorArguments(platform::processorCall(task, files, folder, windowless));
+    };
+    QCOMPARE(arguments({QStringLiteral("/p/lock"), QStringLiteral("/p/lines")}, QStringLiteral("/home/me"), false),
              (QStringList{"--hold-lock", "/p/lock", "--line-status", "/p/lines", "--cd-drive", "e:", "--folder",
                           "/home/me", "--title", "job", "--", "c:\\windows\\temp\\cddaset.bat"}));
     task.cdDrive.clear();
-    QCOMPARE(platform::processorArguments(task, {}, {}, {}), (QStringList{"--", "c:\\windows\\temp\\cddaset.bat"}));
+    QCOMPARE(arguments({}, {}, true), (QStringList{"--", "c:\\windows\\temp\\cddaset.bat"}));
 }
 
 void TestConsole::terminalCommandLine()

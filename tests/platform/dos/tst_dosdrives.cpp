@@ -4,6 +4,7 @@
 #include "platform/dos/dospath.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/home.h"
+#include "platform/dos/homepath.h"
 #include "platform/dos/lookup.h"
 #include "tests/support/latin1folder.h"
 #include "tests/support/testhome.h"
