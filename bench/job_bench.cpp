@@ -304,7 +304,7 @@ void report(const Scratch &scratch, int runs, int waitSeconds)
     if (!writeFile(emptyBatch, {}, QFile::ReadOwner | QFile::WriteOwner))
         fail(QStringLiteral("the batch file %1 cannot be written").arg(emptyBatch));
     const QList<double> processor =
-        timedRuns(runs, platform::toolsDir() + QStringLiteral("/command.com"),
+        timedRuns(runs, platform::toolPath(QLatin1StringView(platform::kCommandProcessorFile)),
                   {"command.com", "--folder", QFile::encodeName(scratch.tempHost()), "--", QFile::encodeName(emptyBatch)},
                   scratch.tempHost());
     QFile::remove(emptyBatch);

@@ -85,7 +85,7 @@ platform::Result<platform::Drive> chooseDrive(int deviceNumber)
     const QList<platform::Drive> drives = table->cdromDrives();
     if (drives.isEmpty())
         return R::failure(QStringLiteral("cdda: there is no CD-ROM drive: link one in %1, e.g. ln -s /dev/sr0 d:")
-                              .arg(platform::visibleText(platform::homePath() + QStringLiteral("/dosdevices"))));
+                              .arg(platform::visibleText(platform::dosdevicesPath())));
     const int index = std::max(deviceNumber, 1) - 1;
     if (index >= drives.size()) {
         QStringList letters;

@@ -21,7 +21,7 @@ DriveScan scanDrives(const DriveChoice &playing)
         scan.drives.append({drive.letter, drive.target, plays ? playing.text : drive.displayText(drive.discLabel())});
     }
     if (scan.drives.isEmpty())
-        scan.problem = noDriveText(platform::homePath() + QStringLiteral("/dosdevices"));
+        scan.problem = noDriveText(platform::dosdevicesPath());
     return scan;
 }
 
