@@ -2,6 +2,8 @@
 // state it keeps between openings, keyboard and accessibility, Make File
 // from the window, and its opening from the main window.
 #include "about/windows/formabout.h"
+#include "about/windows/objectnames.h"
+#include "ripstation/windows/objectnames.h"
 
 #include "about/helpfile.h"
 #include "about/helppages.h"
@@ -75,6 +77,8 @@ private:
     QStringList m_messages;
 };
 
+namespace names = objectnames::about;
+
 namespace {
 
 // Make File's message for the file written into the current folder.
@@ -84,20 +88,20 @@ QString createdHere()
 }
 
 template <typename T = QWidget>
-T *control(QWidget &window, const char *name)
+T *control(QWidget &window, const QString &name)
 {
-    T *found = window.findChild<T *>(QLatin1String(name));
+    T *found = window.findChild<T *>(name);
     if (!found)
-        qFatal("no control %s", name);
+        qFatal("no control %s", qPrintable(name));
     return found;
 }
 
 QPlainTextEdit *page(QWidget &window, int number)
 {
-    return window.findChild<QPlainTextEdit *>(QStringLiteral("Page%1").arg(number));
+    return window.findChild<QPlainTextEdit *>(names::page(number));
 }
 
-QColor captionColour(QWidget &window, const char *name)
+QColor captionColour(QWidget &window, const QString &name)
 {
     return control<SSCommand>(window, name)->captionColor();
 }
@@ -136,7 +140,7 @@ void whileOpen(const std::function<void()> &open, const std::function<void(FormA
 
 FormAbout *aboutWindowOf(QWidget &owner)
 {
-    return owner.findChild<FormAbout *>(QStringLiteral("formAbout"), Qt::FindDirectChildrenOnly);
+    return owner.findChild<FormAbout *>(names::kWindow, Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
@@ -176,13 +180,13 @@ void TestFormAbout::layout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("twipsRect");
-    QTest::newRow("Page1") << "Page1" << QRect(120, 120, 7815, 4575);
-    QTest::newRow("Page2") << "Page2" << QRect(120, 120, 7815, 4575);
-    QTest::newRow("Command1") << "Command1" << QRect(120, 4800, 1215, 495);
-    QTest::newRow("cmdp1") << "cmdp1" << QRect(1470, 4800, 525, 495);
-    QTest::newRow("cmdp2") << "cmdp2" << QRect(1980, 4800, 525, 495);
-    QTest::newRow("Label1") << "Label1" << QRect(2640, 4800, 3735, 495);
-    QTest::newRow("Command2") << "Command2" << QRect(6480, 4800, 1455, 495);
+    QTest::newRow("Page1") << names::page(1) << QRect(120, 120, 7815, 4575);
+    QTest::newRow("Page2") << names::page(2) << QRect(120, 120, 7815, 4575);
+    QTest::newRow("Command1") << names::kOkButton << QRect(120, 4800, 1215, 495);
+    QTest::newRow("cmdp1") << names::kPage1Button << QRect(1470, 4800, 525, 495);
+    QTest::newRow("cmdp2") << names::kPage2Button << QRect(1980, 4800, 525, 495);
+    QTest::newRow("Label1") << names::kTitle << QRect(2640, 4800, 3735, 495);
+    QTest::newRow("Command2") << names::kMakeFileButton << QRect(6480, 4800, 1455, 495);
 }
 
 void TestFormAbout::layout()
@@ -203,13 +207,13 @@ void TestFormAbout::faces_data()
     QTest::addColumn<double>("points");
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("italic");
-    QTest::newRow("Page1") << "Page1" << "Courier New" << 8.25 << true << false;
-    QTest::newRow("Page2") << "Page2" << "Courier New" << 8.25 << true << false;
-    QTest::newRow("Command1") << "Command1" << "MS Sans Serif" << 13.5 << true << false;
-    QTest::newRow("cmdp1") << "cmdp1" << "MS Sans Serif" << 8.25 << true << false;
-    QTest::newRow("cmdp2") << "cmdp2" << "MS Sans Serif" << 8.25 << true << false;
-    QTest::newRow("Label1") << "Label1" << "Logan" << 18.0 << false << true;
-    QTest::newRow("Command2") << "Command2" << "MS Serif" << 13.5 << false << false;
+    QTest::newRow("Page1") << names::page(1) << "Courier New" << 8.25 << true << false;
+    QTest::newRow("Page2") << names::page(2) << "Courier New" << 8.25 << true << false;
+    QTest::newRow("Command1") << names::kOkButton << "MS Sans Serif" << 13.5 << true << false;
+    QTest::newRow("cmdp1") << names::kPage1Button << "MS Sans Serif" << 8.25 << true << false;
+    QTest::newRow("cmdp2") << names::kPage2Button << "MS Sans Serif" << 8.25 << true << false;
+    QTest::newRow("Label1") << names::kTitle << "Logan" << 18.0 << false << true;
+    QTest::newRow("Command2") << names::kMakeFileButton << "MS Serif" << 13.5 << false << false;
 }
 
 void TestFormAbout::faces()
@@ -236,14 +240,14 @@ void TestFormAbout::captionsFit()
     FormAbout about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    for (const char *name : {"Command1", "Command2", "cmdp1", "cmdp2", "Label1"}) {
+    for (const QString &name : {names::kOkButton, names::kMakeFileButton, names::kPage1Button, names::kPage2Button, names::kTitle}) {
         QWidget *widget = control(about, name);
         QString text;
         QRect room;
         if (auto *command = qobject_cast<SSCommand *>(widget)) {
             text = command->wrappedCaption();
             room = command->captionRect();
-            QVERIFY2(!text.contains(u'\n'), name);
+            QVERIFY2(!text.contains(u'\n'), qPrintable(name));
         } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
             QStyleOptionButton option;
             option.initFrom(button);
@@ -257,7 +261,7 @@ void TestFormAbout::captionsFit()
         }
         const QRect needed = widget->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic, text);
         QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
-                                                       .arg(QLatin1String(name), text)
+                                                       .arg(name, text)
                                                        .arg(needed.width()).arg(needed.height())
                                                        .arg(room.width()).arg(room.height())));
     }
@@ -281,13 +285,13 @@ void TestFormAbout::startsOnPage1()
     QCOMPARE(about.pageOnDisplay(), 1);
     QVERIFY(page(about, 1)->isVisibleTo(&about));
     QVERIFY(!page(about, 2)->isVisibleTo(&about));
-    QCOMPARE(captionColour(about, "cmdp1"), QColor(255, 255, 0));
-    QCOMPARE(captionColour(about, "cmdp2"), QColor(128, 128, 128));
-    QCOMPARE(control<QPushButton>(about, "Command1")->text(), QStringLiteral("&OK"));
-    QCOMPARE(control<QPushButton>(about, "Command2")->text(), QStringLiteral("Make &File"));
-    QCOMPARE(control<SSCommand>(about, "cmdp1")->text(), QStringLiteral("P.[1]"));
-    QCOMPARE(control<SSCommand>(about, "cmdp2")->text(), QStringLiteral("P.[2]"));
-    QCOMPARE(control<QLabel>(about, "Label1")->text(), QStringLiteral("About Ripstation"));
+    QCOMPARE(captionColour(about, names::kPage1Button), QColor(255, 255, 0));
+    QCOMPARE(captionColour(about, names::kPage2Button), QColor(128, 128, 128));
+    QCOMPARE(control<QPushButton>(about, names::kOkButton)->text(), QStringLiteral("&OK"));
+    QCOMPARE(control<QPushButton>(about, names::kMakeFileButton)->text(), QStringLiteral("Make &File"));
+    QCOMPARE(control<SSCommand>(about, names::kPage1Button)->text(), QStringLiteral("P.[1]"));
+    QCOMPARE(control<SSCommand>(about, names::kPage2Button)->text(), QStringLiteral("P.[2]"));
+    QCOMPARE(control<QLabel>(about, names::kTitle)->text(), QStringLiteral("About Ripstation"));
     // The pages hold the help text, tabs and all.
     for (int number : {1, 2})
         QCOMPARE(page(about, number)->toPlainText(), helptext::pageLines(number).join(u'\n'));
@@ -295,7 +299,7 @@ void TestFormAbout::startsOnPage1()
     const QPalette colours = page(about, 1)->palette();
     QCOMPARE(colours.color(QPalette::Text), QColor(0, 0, 192));
     QCOMPARE(colours.color(QPalette::Base), QColor(224, 224, 224));
-    QCOMPARE(control(about, "Label1")->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QCOMPARE(control(about, names::kTitle)->palette().color(QPalette::WindowText), QColor(0, 0, 128));
 }
 
 void TestFormAbout::pageButtons_data()
@@ -317,12 +321,12 @@ void TestFormAbout::pageButtons()
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     for (const QChar press : presses)
-        QTest::mouseClick(control(about, press == u'1' ? "cmdp1" : "cmdp2"), Qt::LeftButton);
+        QTest::mouseClick(control(about, press == u'1' ? names::kPage1Button : names::kPage2Button), Qt::LeftButton);
     QCOMPARE(about.pageOnDisplay(), shown);
     QCOMPARE(page(about, 1)->isVisible(), shown == 1);
     QCOMPARE(page(about, 2)->isVisible(), shown == 2);
-    QCOMPARE(captionColour(about, "cmdp1"), paletteColor(shown == 1 ? 14 : 8));
-    QCOMPARE(captionColour(about, "cmdp2"), paletteColor(shown == 2 ? 14 : 8));
+    QCOMPARE(captionColour(about, names::kPage1Button), paletteColor(shown == 1 ? 14 : 8));
+    QCOMPARE(captionColour(about, names::kPage2Button), paletteColor(shown == 2 ? 14 : 8));
     about.hide();
 }
 
@@ -371,7 +375,7 @@ void TestFormAbout::drawsThePageOnDisplay()
     const QColor yellow(255, 255, 0);
     const QColor grey(128, 128, 128);
     for (int number : {1, 2}) {
-        const QRect button = control(about, number == 1 ? "cmdp1" : "cmdp2")->geometry();
+        const QRect button = control(about, number == 1 ? names::kPage1Button : names::kPage2Button)->geometry();
         QCOMPARE(containsColour(image, button, yellow), number == shown);
         QCOMPARE(containsColour(image, button, grey), true); // the other's caption, or the bevel's shadow
     }
@@ -401,13 +405,13 @@ void TestFormAbout::okKeepsStateCloseBoxStartsAnew()
         first = &about;
         QCOMPARE(about.parentWidget(), &owner);
         QVERIFY(about.isModal());
-        QTRY_COMPARE(QApplication::focusWidget(), control(about, "Command1"));
+        QTRY_COMPARE(QApplication::focusWidget(), control(about, names::kOkButton));
         QCOMPARE(about.pageOnDisplay(), 1);
-        QTest::mouseClick(control(about, "cmdp2"), Qt::LeftButton);
+        QTest::mouseClick(control(about, names::kPage2Button), Qt::LeftButton);
         QScrollBar *bar = page(about, 2)->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
         scrolledTo = bar->value();
-        QTest::mouseClick(control(about, "Command1"), Qt::LeftButton);
+        QTest::mouseClick(control(about, names::kOkButton), Qt::LeftButton);
     });
     QVERIFY(first);
     QVERIFY(!first->isVisible());
@@ -417,10 +421,10 @@ void TestFormAbout::okKeepsStateCloseBoxStartsAnew()
     whileOpen(open, [&](FormAbout &about) {
         QCOMPARE(&about, first.data());
         QCOMPARE(about.pageOnDisplay(), 2);
-        QCOMPARE(captionColour(about, "cmdp2"), paletteColor(14));
-        QCOMPARE(captionColour(about, "cmdp1"), paletteColor(8));
+        QCOMPARE(captionColour(about, names::kPage2Button), paletteColor(14));
+        QCOMPARE(captionColour(about, names::kPage1Button), paletteColor(8));
         QCOMPARE(page(about, 2)->verticalScrollBar()->value(), scrolledTo);
-        QTRY_COMPARE(QApplication::focusWidget(), control(about, "Command1"));
+        QTRY_COMPARE(QApplication::focusWidget(), control(about, names::kOkButton));
         about.close();
     });
     QVERIFY(!first);
@@ -431,9 +435,9 @@ void TestFormAbout::okKeepsStateCloseBoxStartsAnew()
     whileOpen(open, [&](FormAbout &about) {
         second = &about;
         QCOMPARE(about.pageOnDisplay(), 1);
-        QCOMPARE(captionColour(about, "cmdp1"), paletteColor(14));
+        QCOMPARE(captionColour(about, names::kPage1Button), paletteColor(14));
         QCOMPARE(page(about, 2)->verticalScrollBar()->value(), 0);
-        QTest::mouseClick(control(about, "cmdp2"), Qt::LeftButton);
+        QTest::mouseClick(control(about, names::kPage2Button), Qt::LeftButton);
         QTest::keyClick(&about, Qt::Key_Escape);
     });
     QVERIFY(second);
@@ -451,7 +455,7 @@ void TestFormAbout::focusOrderAndAccessKeys()
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     whileOpen([&owner] { showAboutWindow(&owner); }, [&](FormAbout &about) {
-        QTRY_COMPARE(QApplication::focusWidget(), control(about, "Command1"));
+        QTRY_COMPARE(QApplication::focusWidget(), control(about, names::kOkButton));
         const auto tabs = [] {
             QStringList order = {QApplication::focusWidget()->objectName()};
             for (int i = 0; i < 5; ++i) {
@@ -461,13 +465,13 @@ void TestFormAbout::focusOrderAndAccessKeys()
             return order;
         };
         // The hidden page takes no focus.
-        QCOMPARE(tabs(), (QStringList{"Command1", "Command2", "Page1", "cmdp1", "cmdp2", "Command1"}));
+        QCOMPARE(tabs(), (QStringList{names::kOkButton, names::kMakeFileButton, names::page(1), names::kPage1Button, names::kPage2Button, names::kOkButton}));
         about.showPage(2);
-        control(about, "cmdp2")->setFocus();
-        QCOMPARE(tabs(), (QStringList{"cmdp2", "Page2", "Command1", "Command2", "cmdp1", "cmdp2"}));
+        control(about, names::kPage2Button)->setFocus();
+        QCOMPARE(tabs(), (QStringList{names::kPage2Button, names::page(2), names::kOkButton, names::kMakeFileButton, names::kPage1Button, names::kPage2Button}));
 
         // Space presses a page button; Alt+F Make File, Alt+O OK.
-        control(about, "cmdp1")->setFocus();
+        control(about, names::kPage1Button)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(about.pageOnDisplay(), 1);
         QTest::keyClick(&about, Qt::Key_F, Qt::AltModifier);
@@ -482,12 +486,12 @@ void TestFormAbout::accessibleNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("accessibleName");
-    QTest::newRow("OK") << "Command1" << int(QAccessible::Button) << "OK";
-    QTest::newRow("Make File") << "Command2" << int(QAccessible::Button) << "Make File";
-    QTest::newRow("page 1 button") << "cmdp1" << int(QAccessible::Button) << "P.[1]";
-    QTest::newRow("page 2 button") << "cmdp2" << int(QAccessible::Button) << "P.[2]";
-    QTest::newRow("title") << "Label1" << int(QAccessible::StaticText) << "About Ripstation";
-    QTest::newRow("page 1") << "Page1" << int(QAccessible::EditableText) << "Page 1 of the help text";
+    QTest::newRow("OK") << names::kOkButton << int(QAccessible::Button) << "OK";
+    QTest::newRow("Make File") << names::kMakeFileButton << int(QAccessible::Button) << "Make File";
+    QTest::newRow("page 1 button") << names::kPage1Button << int(QAccessible::Button) << "P.[1]";
+    QTest::newRow("page 2 button") << names::kPage2Button << int(QAccessible::Button) << "P.[2]";
+    QTest::newRow("title") << names::kTitle << int(QAccessible::StaticText) << "About Ripstation";
+    QTest::newRow("page 1") << names::page(1) << int(QAccessible::EditableText) << "Page 1 of the help text";
 }
 
 void TestFormAbout::accessibleNames()
@@ -513,7 +517,7 @@ void TestFormAbout::makeFileInCurrentFolder()
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     about.showPage(2);
 
-    QTest::mouseClick(control(about, "Command2"), Qt::LeftButton);
+    QTest::mouseClick(control(about, names::kMakeFileButton), Qt::LeftButton);
     QCOMPARE(m_messages, QStringList{createdHere()});
     QFile file(dir.filePath(helptext::kFileName));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -522,7 +526,7 @@ void TestFormAbout::makeFileInCurrentFolder()
     QVERIFY(about.isVisible());
     QCOMPARE(about.pageOnDisplay(), 2);
 
-    QTest::mouseClick(control(about, "Command2"), Qt::LeftButton);
+    QTest::mouseClick(control(about, names::kMakeFileButton), Qt::LeftButton);
     QCOMPARE(m_messages.last(), helptext::kFileAlreadyThere);
     about.hide();
 }
@@ -585,7 +589,7 @@ void TestFormAbout::mainWindowOpensItAndSweepsAfter()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_VERIFY(!QFile::exists(wav)); // the first sweep has run
 
-    whileOpen([&form] { form.findChild<QAction *>(QStringLiteral("mnuabout"))->trigger(); },
+    whileOpen([&form] { form.findChild<QAction *>(objectnames::form1::kAboutMenu)->trigger(); },
               [&](FormAbout &about) {
                   QCOMPARE(about.parentWidget(), &form);
                   home.writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "RIFF");
@@ -597,7 +601,7 @@ void TestFormAbout::mainWindowOpensItAndSweepsAfter()
                   if (closeBox)
                       about.close();
                   else
-                      QTest::mouseClick(control(about, "Command1"), Qt::LeftButton);
+                      QTest::mouseClick(control(about, names::kOkButton), Qt::LeftButton);
               });
     form.activateWindow(); // as the window manager does when the dialog goes
     QTRY_VERIFY(!QFile::exists(wav));

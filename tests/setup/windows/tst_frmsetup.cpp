@@ -3,6 +3,8 @@
 // device options, Cancel and the close box, a save that cannot be written,
 // and the layout, faces, focus order and access keys.
 #include "setup/windows/frmsetup.h"
+#include "setup/windows/objectnames.h"
+#include "about/windows/objectnames.h"
 #include "setup/savesettings.h"
 #include "ui/tabcontrol.h"
 
@@ -43,6 +45,8 @@
 #include <QWindow>
 
 #include <memory>
+
+namespace names = objectnames::setup;
 
 namespace {
 
@@ -90,11 +94,11 @@ private Q_SLOTS:
 
 private:
     template <typename T>
-    T *control(FrmSetup &form, const char *name)
+    T *control(FrmSetup &form, const QString &name)
     {
-        T *found = form.findChild<T *>(QLatin1String(name));
+        T *found = form.findChild<T *>(name);
         if (!found)
-            qWarning("no control %s", name);
+            qWarning("no control %s", qPrintable(name));
         return found;
     }
     // Opens the tool folders in the CDDA and L3ENC chains and selects the
@@ -164,9 +168,9 @@ QString TestFrmSetup::startupDos() const
 
 void TestFrmSetup::locateTools(FrmSetup &form)
 {
-    QVERIFY(control<FolderList>(form, "Dircdda")->setFolder(QStringLiteral("c:\\cdda")));
-    QVERIFY(control<FolderList>(form, "Dirl3enc")->setFolder(QStringLiteral("C:\\L3ENC")));
-    control<DriveList>(form, "Drivecd")->setDrive(u'd');
+    QVERIFY(control<FolderList>(form, names::kCddaFolders)->setFolder(QStringLiteral("c:\\cdda")));
+    QVERIFY(control<FolderList>(form, names::kL3encFolders)->setFolder(QStringLiteral("C:\\L3ENC")));
+    control<DriveList>(form, names::kCdDrives)->setDrive(u'd');
 }
 
 void TestFrmSetup::defaultsSaved()
@@ -174,9 +178,9 @@ void TestFrmSetup::defaultsSaved()
     FrmSetup form;
     QSignalSpy ended(&form, &FrmSetup::programEnded);
     locateTools(form);
-    const QString drive = control<DriveList>(form, "Drivecd")->driveText();
+    const QString drive = control<DriveList>(form, names::kCdDrives)->driveText();
     QVERIFY2(drive.startsWith(QStringLiteral("d:")), qPrintable(drive));
-    control<QAbstractButton>(form, "cmdok")->click();
+    control<QAbstractButton>(form, names::kOkButton)->click();
 
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(ended.count(), 1);
@@ -191,13 +195,13 @@ void TestFrmSetup::defaultsEachTimeIsSaid()
     // Opened again, setup shows its defaults, not what was saved: the
     // title and OK say so where the user meets them.
     FrmSetup form;
-    for (const char *name : {"Label4", "cmdok"}) {
+    for (const QString &name : {names::kTitle, names::kOkButton}) {
         const QString tip = control<QWidget>(form, name)->toolTip();
         QVERIFY2(tip.startsWith(QStringLiteral("Setup opens with its defaults each time: it reads no settings file.")),
                  qPrintable(tip));
     }
-    QVERIFY(control<QWidget>(form, "cmdok")->toolTip().contains(QStringLiteral("replacing all that was saved before")));
-    QVERIFY(control<QWidget>(form, "cmdcancel")->toolTip().contains(QStringLiteral("without saving")));
+    QVERIFY(control<QWidget>(form, names::kOkButton)->toolTip().contains(QStringLiteral("replacing all that was saved before")));
+    QVERIFY(control<QWidget>(form, names::kCancelButton)->toolTip().contains(QStringLiteral("without saving")));
 }
 
 void TestFrmSetup::checksInOrderWriteNothing()
@@ -205,11 +209,11 @@ void TestFrmSetup::checksInOrderWriteNothing()
     // One message per press, the first check that fails, and nothing written.
     FrmSetup form;
     QSignalSpy ended(&form, &FrmSetup::programEnded);
-    auto *ok = control<QAbstractButton>(form, "cmdok");
+    auto *ok = control<QAbstractButton>(form, names::kOkButton);
     ok->click();
-    QVERIFY(control<FolderList>(form, "Dircdda")->setFolder(QStringLiteral("c:\\cdda")));
+    QVERIFY(control<FolderList>(form, names::kCddaFolders)->setFolder(QStringLiteral("c:\\cdda")));
     ok->click();
-    QVERIFY(control<FolderList>(form, "Dirl3enc")->setFolder(QStringLiteral("c:\\l3enc")));
+    QVERIFY(control<FolderList>(form, names::kL3encFolders)->setFolder(QStringLiteral("c:\\l3enc")));
     ok->click(); // the CD-ROM drive list still on the start-up folder's drive, which holds no tracks
     const QStringList expected = {kLocateCdda, kLocateL3enc, kChooseMusicCd};
     QCOMPARE(m_messages, expected);
@@ -218,7 +222,7 @@ void TestFrmSetup::checksInOrderWriteNothing()
     QCOMPARE(QDir(m_startup->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
     // The window is as it was: the page in front stays in front.
-    QCOMPARE(control<TabControl>(form, "SSTab1")->currentIndex(), 1);
+    QCOMPARE(control<TabControl>(form, names::kTabs)->currentIndex(), 1);
 }
 
 void TestFrmSetup::skippedCdCheckSavesAnyDrive()
@@ -226,9 +230,9 @@ void TestFrmSetup::skippedCdCheckSavesAnyDrive()
     FrmSetup form;
     QSignalSpy ended(&form, &FrmSetup::programEnded);
     locateTools(form);
-    control<DriveList>(form, "Drivecd")->setDrive(u'c');
-    control<QCheckBox>(form, "skipCD")->setChecked(true);
-    control<QAbstractButton>(form, "cmdok")->click();
+    control<DriveList>(form, names::kCdDrives)->setDrive(u'c');
+    control<QCheckBox>(form, names::kSkipCdBox)->setChecked(true);
+    control<QAbstractButton>(form, names::kOkButton)->click();
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(ended.count(), 1);
     QVERIFY(startupFile(settings::kConfigFileName).contains("\r\n\"c:\"\r\n0\r\n"));
@@ -240,11 +244,11 @@ void TestFrmSetup::toolAndTempFolderInDriveRoot()
     m_home->writeFile(QStringLiteral("cdda.exe"));
     FrmSetup form;
     locateTools(form);
-    QVERIFY(control<FolderList>(form, "Dircdda")->setFolder(QStringLiteral("c:\\")));
-    QCOMPARE(control<FolderList>(form, "Dircdda")->folder(), QStringLiteral("c:\\"));
-    QCOMPARE(control<FileList>(form, "Filecdda")->count(), 1);
-    control<QLineEdit>(form, "txttemp")->setText(QStringLiteral("c:\\"));
-    control<QAbstractButton>(form, "cmdok")->click();
+    QVERIFY(control<FolderList>(form, names::kCddaFolders)->setFolder(QStringLiteral("c:\\")));
+    QCOMPARE(control<FolderList>(form, names::kCddaFolders)->folder(), QStringLiteral("c:\\"));
+    QCOMPARE(control<FileList>(form, names::kCddaFile)->count(), 1);
+    control<QLineEdit>(form, names::kTempFolderBox)->setText(QStringLiteral("c:\\"));
+    control<QAbstractButton>(form, names::kOkButton)->click();
     QCOMPARE(m_messages, QStringList());
     QVERIFY(startupFile(settings::kConfigFileName).startsWith("\"c:\\\"\r\n\"c:\\l3enc\"\r\n"));
     QCOMPARE(startupFile(settings::kTempSettingsFileName), QByteArray("\"c:\\\"\r\n0\r\n"));
@@ -271,11 +275,11 @@ void TestFrmSetup::deviceNumberFollowsTheSelectedOption()
     QFETCH(QByteArray, line13);
     FrmSetup form;
     locateTools(form);
-    control<QRadioButton>(form, "cdnumset")->setChecked(true);
-    control<QLineEdit>(form, "cdnumtxt")->setText(typed);
+    control<QRadioButton>(form, names::kSetDeviceButton)->setChecked(true);
+    control<QLineEdit>(form, names::kDeviceBox)->setText(typed);
     form.findChild<QRadioButton *>(device)->setChecked(true);
     form.findChild<QRadioButton *>(driver)->setChecked(true);
-    control<QAbstractButton>(form, "cmdok")->click();
+    control<QAbstractButton>(form, names::kOkButton)->click();
     QCOMPARE(m_messages, QStringList());
     const QList<QByteArray> lines = startupFile(settings::kConfigFileName).split('\n');
     QCOMPARE(lines.size(), 14);
@@ -290,8 +294,8 @@ void TestFrmSetup::refusedTextWritesNothing()
     FrmSetup form;
     QSignalSpy ended(&form, &FrmSetup::programEnded);
     locateTools(form);
-    control<QLineEdit>(form, "txttemp")->setText(QStringLiteral("c:\\my \"temp\""));
-    control<QAbstractButton>(form, "cmdok")->click();
+    control<QLineEdit>(form, names::kTempFolderBox)->setText(QStringLiteral("c:\\my \"temp\""));
+    control<QAbstractButton>(form, names::kOkButton)->click();
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.at(0).startsWith(QStringLiteral("The temporary folder c:\\my \"temp\" cannot be saved")),
              qPrintable(m_messages.at(0)));
@@ -304,16 +308,16 @@ void TestFrmSetup::chains()
 {
     m_home->writeFile(QStringLiteral("cdda/sub/readme.txt"));
     FrmSetup form;
-    auto *cddaFolders = control<FolderList>(form, "Dircdda");
-    auto *cddaFile = control<FileList>(form, "Filecdda");
-    auto *l3encFolders = control<FolderList>(form, "Dirl3enc");
-    auto *l3encFile = control<FileList>(form, "Filel3enc");
-    auto *mp3Folders = control<FolderList>(form, "Dirmp3");
+    auto *cddaFolders = control<FolderList>(form, names::kCddaFolders);
+    auto *cddaFile = control<FileList>(form, names::kCddaFile);
+    auto *l3encFolders = control<FolderList>(form, names::kL3encFolders);
+    auto *l3encFile = control<FileList>(form, names::kL3encFile);
+    auto *mp3Folders = control<FolderList>(form, names::kMp3Folders);
 
     // All lists start on the start-up folder and its drive.
-    for (const char *name : {"Dircdda", "Dirl3enc", "Dirmp3"})
+    for (const QString &name : {names::kCddaFolders, names::kL3encFolders, names::kMp3Folders})
         QCOMPARE(control<FolderList>(form, name)->folder(), startupDos());
-    for (const char *name : {"Drivecdda", "Drivel3enc", "Drivemp3", "Drivecd"})
+    for (const QString &name : {names::kCddaDrives, names::kL3encDrives, names::kMp3Drives, names::kCdDrives})
         QCOMPARE(control<DriveList>(form, name)->drive(), startupDos().at(0));
     QCOMPARE(cddaFile->count(), 0);
 
@@ -327,14 +331,14 @@ void TestFrmSetup::chains()
     // Another drive moves the folder list to its current folder and
     // refreshes the file list in the same step.
     m_home->writeFile(QStringLiteral("l3enc.exe"));
-    control<DriveList>(form, "Drivel3enc")->setDrive(u'c');
+    control<DriveList>(form, names::kL3encDrives)->setDrive(u'c');
     QCOMPARE(l3encFolders->folder(), QStringLiteral("c:\\"));
     QCOMPARE(l3encFile->count(), 1);
 
     // The MP3 chain ends at its folder list; the CD-ROM drive moves nothing.
-    control<DriveList>(form, "Drivemp3")->setDrive(u'c');
+    control<DriveList>(form, names::kMp3Drives)->setDrive(u'c');
     QCOMPARE(mp3Folders->folder(), QStringLiteral("c:\\"));
-    control<DriveList>(form, "Drivecd")->setDrive(u'd');
+    control<DriveList>(form, names::kCdDrives)->setDrive(u'd');
     QCOMPARE(cddaFolders->folder(), QStringLiteral("c:\\cdda\\sub"));
     QCOMPARE(l3encFolders->folder(), QStringLiteral("c:\\"));
     QCOMPARE(mp3Folders->folder(), QStringLiteral("c:\\"));
@@ -342,7 +346,7 @@ void TestFrmSetup::chains()
 
     // Bringing the other page forward and back changes no entry.
     const SetupState before = form.state();
-    auto *tabs = control<TabControl>(form, "SSTab1");
+    auto *tabs = control<TabControl>(form, names::kTabs);
     tabs->setCurrentIndex(0);
     tabs->setCurrentIndex(1);
     const SetupState after = form.state();
@@ -362,13 +366,13 @@ void TestFrmSetup::unreadableDriveKeepsTheFolder()
     QVERIFY(QFile::remove(cdimage::binPathFor(cue)));
     m_home->setDrive(u'e', cue);
     FrmSetup form;
-    auto *drives = control<DriveList>(form, "Drivecdda");
-    auto *folders = control<FolderList>(form, "Dircdda");
+    auto *drives = control<DriveList>(form, names::kCddaDrives);
+    auto *folders = control<FolderList>(form, names::kCddaFolders);
     QVERIFY(folders->setFolder(QStringLiteral("c:\\cdda")));
     drives->setDrive(u'e');
     QCOMPARE(drives->drive(), QChar(u'c'));
     QCOMPARE(folders->folder(), QStringLiteral("c:\\cdda"));
-    QCOMPARE(control<FileList>(form, "Filecdda")->count(), 1);
+    QCOMPARE(control<FileList>(form, names::kCddaFile)->count(), 1);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.at(0).contains(QStringLiteral("e:")), qPrintable(m_messages.at(0)));
 }
@@ -381,8 +385,8 @@ void TestFrmSetup::unfitFolderNameIsNotOpened()
     FrmSetup form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    control<TabControl>(form, "SSTab1")->setCurrentIndex(0);
-    auto *folders = control<FolderList>(form, "Dircdda");
+    control<TabControl>(form, names::kTabs)->setCurrentIndex(0);
+    auto *folders = control<FolderList>(form, names::kCddaFolders);
     QVERIFY(folders->setFolder(QStringLiteral("c:\\cdda")));
     const QList<QListWidgetItem *> lines = folders->findItems(QStringLiteral("tools"), Qt::MatchContains);
     QCOMPARE(lines.size(), 1);
@@ -393,23 +397,23 @@ void TestFrmSetup::unfitFolderNameIsNotOpened()
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.at(0).contains(QStringLiteral("double quote")), qPrintable(m_messages.at(0)));
     QCOMPARE(folders->folder(), QStringLiteral("c:\\cdda"));
-    QCOMPARE(control<FileList>(form, "Filecdda")->folder(), QStringLiteral("c:\\cdda"));
+    QCOMPARE(control<FileList>(form, names::kCddaFile)->folder(), QStringLiteral("c:\\cdda"));
 }
 
 void TestFrmSetup::driverOptionsEnableDeviceControls()
 {
     FrmSetup form;
-    QWidget *frame = control<QGroupBox>(form, "Frame3");
-    auto *set = control<QRadioButton>(form, "cdnumset");
-    auto *byDefault = control<QRadioButton>(form, "cdnumdef");
-    auto *box = control<QLineEdit>(form, "cdnumtxt");
+    QWidget *frame = control<QGroupBox>(form, names::kDeviceFrame);
+    auto *set = control<QRadioButton>(form, names::kSetDeviceButton);
+    auto *byDefault = control<QRadioButton>(form, names::kDefaultDeviceButton);
+    auto *box = control<QLineEdit>(form, names::kDeviceBox);
     const auto enabled = [&] {
         return QList<bool>{frame->isEnabled(), set->isEnabled(), byDefault->isEnabled(), box->isEnabled()};
     };
     const QList<bool> all(4, true);
     const QList<bool> none(4, false);
     QCOMPARE(enabled(), (QList<bool>{true, true, true, false}));
-    QVERIFY(control<QRadioButton>(form, "scsi")->isChecked());
+    QVERIFY(control<QRadioButton>(form, names::kScsiButton)->isChecked());
     QVERIFY(byDefault->isChecked());
     QCOMPARE(box->text(), QStringLiteral("0"));
 
@@ -418,9 +422,9 @@ void TestFrmSetup::driverOptionsEnableDeviceControls()
     set->setChecked(true);
     QVERIFY(box->isEnabled());
     box->setText(QStringLiteral("3"));
-    control<QRadioButton>(form, "atapi")->setChecked(true);
+    control<QRadioButton>(form, names::kAtapiButton)->setChecked(true);
     QCOMPARE(enabled(), none);
-    control<QRadioButton>(form, "scsi")->setChecked(true);
+    control<QRadioButton>(form, names::kScsiButton)->setChecked(true);
     QCOMPARE(enabled(), all);
     QVERIFY(set->isChecked());
     QCOMPARE(box->text(), QStringLiteral("3"));
@@ -429,9 +433,9 @@ void TestFrmSetup::driverOptionsEnableDeviceControls()
     // selected; Device # and Default again disable it, keeping its text.
     byDefault->setChecked(true);
     QVERIFY(!box->isEnabled());
-    control<QRadioButton>(form, "mscdex")->setChecked(true);
+    control<QRadioButton>(form, names::kIdeButton)->setChecked(true);
     QCOMPARE(enabled(), none);
-    control<QRadioButton>(form, "scsi")->setChecked(true);
+    control<QRadioButton>(form, names::kScsiButton)->setChecked(true);
     QCOMPARE(enabled(), all);
     QVERIFY(byDefault->isChecked());
     set->setChecked(true);
@@ -461,7 +465,7 @@ void TestFrmSetup::cancelAndCloseWriteNothing()
     if (closeBox)
         QVERIFY(form.close());
     else
-        control<QAbstractButton>(form, "cmdcancel")->click();
+        control<QAbstractButton>(form, names::kCancelButton)->click();
     QCOMPARE(ended.count(), 1);
     QCOMPARE(startupFile(settings::kConfigFileName), earlierConfig);
     QCOMPARE(startupFile(settings::kTempSettingsFileName), kDefaultTempSettings);
@@ -513,25 +517,25 @@ void TestFrmSetup::unwritableSaveKeepsTheWindow()
 void TestFrmSetup::pagesAndMenu()
 {
     FrmSetup form;
-    QCOMPARE(form.objectName(), QStringLiteral("frmSetup"));
+    QCOMPARE(form.objectName(), names::kWindow);
     QCOMPARE(form.windowTitle(), QStringLiteral("Setup Ripstation"));
     QVERIFY(!form.windowIcon().isNull());
-    auto *tabs = control<TabControl>(form, "SSTab1");
+    auto *tabs = control<TabControl>(form, names::kTabs);
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabBar()->tabText(0), QStringLiteral("Setup CDDA"));
     QCOMPARE(tabs->tabBar()->tabText(1), QStringLiteral("Setup L3ENC"));
     QCOMPARE(tabs->currentIndex(), 1); // "Setup L3ENC" in front
     QCOMPARE(tabs->font().family(), designFont(kDecorativeDisplayFace, 12).family());
     QCOMPARE(tabs->font().pixelSize(), designFont(kDecorativeDisplayFace, 12).pixelSize());
-    QVERIFY(!control<QWidget>(form, "Drivecdda")->isVisibleTo(&form));
-    QVERIFY(control<QWidget>(form, "Drivel3enc")->isVisibleTo(&form));
+    QVERIFY(!control<QWidget>(form, names::kCddaDrives)->isVisibleTo(&form));
+    QVERIFY(control<QWidget>(form, names::kL3encDrives)->isVisibleTo(&form));
     const QList<QAction *> menu = form.menuBar()->actions();
     QCOMPARE(menu.size(), 1);
-    QCOMPARE(menu.at(0)->objectName(), QStringLiteral("mnuabout"));
+    QCOMPARE(menu.at(0)->objectName(), names::kAboutMenu);
     QCOMPARE(menu.at(0)->text(), QStringLiteral("&About..."));
 
     // The bottom strip: the title in navy on a light grey, the emblem twice.
-    auto *title = control<QLabel>(form, "Label4");
+    auto *title = control<QLabel>(form, names::kTitle);
     QCOMPARE(title->text(), QStringLiteral("Setup"));
     QVERIFY(title->font().italic());
     QCOMPARE(title->font().pixelSize(), twips::pointsToPixels(24));
@@ -544,13 +548,13 @@ void TestFrmSetup::pagesAndMenu()
             navy = titleImage.pixelColor(x, y) == QColor(0, 0, 128);
     }
     QVERIFY(navy);
-    for (const char *picture : {"Picture1", "Picture2"})
+    for (const QString &picture : {names::kRightEmblem, names::kLeftEmblem})
         QVERIFY(!control<QLabel>(form, picture)->pixmap().isNull());
-    const QImage strip = control<QWidget>(form, "SSPanel1")->grab().toImage();
+    const QImage strip = control<QWidget>(form, names::kBottomPanel)->grab().toImage();
     QCOMPARE(strip.pixelColor(strip.width() / 2, strip.height() / 2), QColor(192, 192, 192));
-    const QImage blue = control<QWidget>(form, "Filecdda")->grab().toImage();
+    const QImage blue = control<QWidget>(form, names::kCddaFile)->grab().toImage();
     QCOMPARE(blue.pixelColor(blue.width() / 2, blue.height() / 2), QColor(192, 192, 192));
-    QCOMPARE(control<QWidget>(form, "Filecdda")->palette().color(QPalette::Text), QColor(0, 0, 255));
+    QCOMPARE(control<QWidget>(form, names::kCddaFile)->palette().color(QPalette::Text), QColor(0, 0, 255));
 }
 
 void TestFrmSetup::sizeRule()
@@ -578,15 +582,15 @@ void TestFrmSetup::layout()
     // lower edge over the bottom strip.
     FrmSetup form;
     QWidget *client = form.centralWidget();
-    auto *tabs = control<TabControl>(form, "SSTab1");
-    QList<QWidget *> holders = {client, tabs->page(0), tabs->page(1), control<QWidget>(form, "SSPanel1")};
+    auto *tabs = control<TabControl>(form, names::kTabs);
+    QList<QWidget *> holders = {client, tabs->page(0), tabs->page(1), control<QWidget>(form, names::kBottomPanel)};
     for (QGroupBox *frame : form.findChildren<QGroupBox *>())
         holders.append(frame);
     const auto mayOverlap = [&](QWidget *a, QWidget *b) {
         for (auto [under, over] : {std::pair{a, b}, std::pair{b, a}}) {
             if (qobject_cast<SSPanel *>(under) && under->geometry().contains(over->geometry()))
                 return true; // a list on its panel
-            if (under->objectName() == "SSPanel1" && over == tabs)
+            if (under->objectName() == names::kBottomPanel && over == tabs)
                 return true;
         }
         return false;
@@ -609,8 +613,8 @@ void TestFrmSetup::layout()
         }
     }
     // The row of tabs ends above the pages' first controls.
-    QVERIFY(tabs->tabBar()->geometry().bottom() < control<QWidget>(form, "SSPanel2")->y());
-    QCOMPARE(control<QWidget>(form, "Dircdda")->geometry(), twips::rect(300, 1140, 2775, 1830));
+    QVERIFY(tabs->tabBar()->geometry().bottom() < control<QWidget>(form, names::kL3encPanel)->y());
+    QCOMPARE(control<QWidget>(form, names::kCddaFolders)->geometry(), twips::rect(300, 1140, 2775, 1830));
 }
 
 void TestFrmSetup::designFaces_data()
@@ -645,7 +649,7 @@ void TestFrmSetup::captionsFit()
     // the edges of what holds it, on both pages.
     FrmSetup form;
     QWidget *client = form.centralWidget();
-    QWidget *title = control<QWidget>(form, "Label4");
+    QWidget *title = control<QWidget>(form, names::kTitle);
     QStringList checked;
     for (QWidget *widget : client->findChildren<QWidget *>()) {
         if (widget == title || captionOf(widget).text.isEmpty())
@@ -655,11 +659,16 @@ void TestFrmSetup::captionsFit()
         checked.append(widget->objectName());
     }
     checked.sort();
-    QCOMPARE(checked, (QStringList{"Frame1", "Frame2", "Frame3", "Frame4", "SSPanel2", "SSPanel3", "SSPanel4",
-                                   "SSPanel5", "atapi", "cdnumdef", "cdnumset", "cmdcancel", "cmdok", "crccheck",
-                                   "highquality", "jitter", "mono", "mscdex", "scsi", "skipCD", "stereo"}));
-    QCOMPARE(control<QCheckBox>(form, "skipCD")->text().count(u'\n'), 1); // on two lines
-    QCOMPARE(control<QCheckBox>(form, "skipCD")->accessibleName(), QStringLiteral("Skip Ripstation CD checking"));
+    QStringList expected{names::kDriverFrame, names::kMixFrame, names::kDeviceFrame, names::kTempFrame,
+                         names::kL3encPanel, names::kCddaPanel, names::kMp3Panel, names::kCdDrivePanel,
+                         names::kAtapiButton, names::kDefaultDeviceButton, names::kSetDeviceButton,
+                         names::kCancelButton, names::kOkButton, names::kCrcBox, names::kHighQualityBox,
+                         names::kJitterBox, names::kMonoButton, names::kIdeButton, names::kScsiButton,
+                         names::kSkipCdBox, names::kStereoButton};
+    expected.sort();
+    QCOMPARE(checked, expected);
+    QCOMPARE(control<QCheckBox>(form, names::kSkipCdBox)->text().count(u'\n'), 1); // on two lines
+    QCOMPARE(control<QCheckBox>(form, names::kSkipCdBox)->accessibleName(), QStringLiteral("Skip Ripstation CD checking"));
 
     // The title's display face stands taller than its letters, as the old
     // one did in this label: its ink lies inside the border.
@@ -683,8 +692,9 @@ void TestFrmSetup::focusOrderAndAccessKeys()
         if (QApplication::focusWidget() == start)
             break;
     }
-    QCOMPARE(order, (QStringList{"Drivel3enc", "Dirl3enc", "Filel3enc", "Drivemp3", "Dirmp3", "highquality",
-                                 "crccheck", "stereo", "cmdok", "cmdcancel", "tabs"}));
+    QCOMPARE(order, (QStringList{names::kL3encDrives, names::kL3encFolders, names::kL3encFile, names::kMp3Drives,
+                                 names::kMp3Folders, names::kHighQualityBox, names::kCrcBox, names::kStereoButton,
+                                 names::kOkButton, names::kCancelButton, "tabs"}));
 
     // Every control that takes the focus is named to screen readers.
     for (QWidget *widget : form.centralWidget()->findChildren<QWidget *>()) {
@@ -715,7 +725,7 @@ void TestFrmSetup::focusOrderAndAccessKeys()
     hideAbout.start(10);
     QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
     QTRY_COMPARE(about.count(), 1);
-    QWidget *aboutWindow = form.findChild<QWidget *>(QStringLiteral("formAbout"));
+    QWidget *aboutWindow = form.findChild<QWidget *>(objectnames::about::kWindow);
     QVERIFY(aboutWindow);
     QVERIFY(aboutWindow->isModal());
     hideAbout.stop();
