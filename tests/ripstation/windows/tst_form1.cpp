@@ -3,6 +3,7 @@
 // order, access keys and accessible names, and the CD player.
 #include "ripstation/windows/form1.h"
 #include "ripstation/windows/objectnames.h"
+#include "about/windows/objectnames.h"
 
 #include "settings/settingsfiles.h"
 #include "ui/messagebox.h"
@@ -638,7 +639,7 @@ void TestForm1::accessKeys()
     hideAbout.start(10);
     QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
     QTRY_COMPARE(aboutTriggered.count(), 1);
-    QVERIFY(form.findChild<QWidget *>(QStringLiteral("formAbout")));
+    QVERIFY(form.findChild<QWidget *>(objectnames::about::kWindow));
 }
 
 void TestForm1::accessibleNames_data()

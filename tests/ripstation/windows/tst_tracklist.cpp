@@ -97,9 +97,9 @@ private:
     int m_count = 0;
 };
 
-void press(FrmCDerror *window, const char *button)
+void press(FrmCDerror *window, const QString &button)
 {
-    window->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    window->findChild<QPushButton *>(button)->click();
 }
 
 } // namespace
@@ -212,7 +212,7 @@ void TestTrackList::audioCdSelectionStands()
     writeStartupFile(settings::kTempSettingsFileName, tempSettings(false));
     Form1 form;
     startForm(form);
-    CdErrorWatch watch([](FrmCDerror *window) { press(window, "Command1"); });
+    CdErrorWatch watch([](FrmCDerror *window) { press(window, objectnames::cderror::kOkButton); });
 
     click(form, 2);
     click(form, 5, Qt::ControlModifier);
@@ -255,11 +255,11 @@ void TestTrackList::noAudioCd()
     const QString wav = m_home->driveC() + QStringLiteral("/windows/temp/tmpfil1.wav");
     CdErrorWatch watch([&](FrmCDerror *window) {
         m_home->writeFile(QStringLiteral("windows/temp/tmpfil1.wav"), "RIFF");
-        press(window, "Command1");
+        press(window, objectnames::cderror::kOkButton);
     });
     click(form, 4, Qt::ControlModifier);
     QTRY_COMPARE(watch.openings(), 1);
-    QCOMPARE(watch.focusAtOpening(), QStringLiteral("Command1"));
+    QCOMPARE(watch.focusAtOpening(), objectnames::cderror::kOkButton);
     // "&Ok" gave up the whole selection, and its own change ran no second check.
     QTRY_COMPARE(form.selectedTrackCount(), 0);
     QVERIFY(runQueuedCalls());
@@ -276,7 +276,7 @@ void TestTrackList::keyboardRunsTheCheck()
     writeStartupFile(settings::kTempSettingsFileName, tempSettings(false));
     Form1 form;
     startForm(form);
-    CdErrorWatch watch([](FrmCDerror *window) { press(window, "Command1"); });
+    CdErrorWatch watch([](FrmCDerror *window) { press(window, objectnames::cderror::kOkButton); });
     trackList(form)->setFocus();
     trackList(form)->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     QTest::keyClick(trackList(form), Qt::Key_Down);
@@ -306,7 +306,7 @@ void TestTrackList::driveThatDoesNotAnswer()
     CdErrorWatch watch([&](FrmCDerror *window) {
         paintsAtOpening = paints.count();
         waitingAtOpening = stuck.waiting();
-        press(window, "Command1");
+        press(window, objectnames::cderror::kOkButton);
     });
 
     click(form, 2);
@@ -348,7 +348,7 @@ void TestTrackList::exitProgramSavesNothing()
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();
     });
-    CdErrorWatch watch([](FrmCDerror *window) { press(window, "Command3"); });
+    CdErrorWatch watch([](FrmCDerror *window) { press(window, objectnames::cderror::kExitButton); });
     form.findChild<QWidget *>(QStringLiteral("br11"))->setProperty("checked", true);
     click(form, 0);
     QTRY_COMPARE(ended.count(), 1);
@@ -367,7 +367,7 @@ void TestTrackList::skipSwitchLooksUpNothing()
     writeStartupFile(settings::kTempSettingsFileName, tempSettings(true));
     Form1 form;
     startForm(form);
-    CdErrorWatch watch([](FrmCDerror *window) { press(window, "Command1"); });
+    CdErrorWatch watch([](FrmCDerror *window) { press(window, objectnames::cderror::kOkButton); });
     click(form, 11);
     click(form, 29, Qt::ShiftModifier);
     QVERIFY(runQueuedCalls());
@@ -399,7 +399,7 @@ void TestTrackList::unreadableSettingsKeepSelection()
     if (tempSettings != "none")
         writeStartupFile(settings::kTempSettingsFileName, tempSettings);
     writeStartupFile(settings::kConfigFileName, config);
-    CdErrorWatch watch([](FrmCDerror *window) { press(window, "Command1"); });
+    CdErrorWatch watch([](FrmCDerror *window) { press(window, objectnames::cderror::kOkButton); });
     m_messages.clear();
     click(form, 3);
     QTRY_COMPARE(m_messages.size(), 1);
@@ -525,7 +525,7 @@ void TestTrackList::cdErrorWindowLayout()
     }
 
     // Blue text on light grey inside a black line.
-    QLabel *label = window.findChild<QLabel *>(QStringLiteral("Label1"));
+    QLabel *label = window.findChild<QLabel *>(objectnames::cderror::kMessage);
     QVERIFY(label->alignment() & Qt::AlignHCenter);
     const QImage image = renderWidget(*label);
     QVERIFY(containsColour(image, image.rect(), QColor(0, 0, 192)));
@@ -534,7 +534,7 @@ void TestTrackList::cdErrorWindowLayout()
 
     // The focus on "&Ok"; the access keys press the buttons.
     QVERIFY(window.isActiveWindow() || QTest::qWaitForWindowActive(&window));
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), objectnames::cderror::kOkButton);
     QSignalSpy gaveUp(&window, &FrmCDerror::selectionGivenUp);
     QSignalSpy exited(&window, &FrmCDerror::exitChosen);
     QTest::keyClick(&window, Qt::Key_X, Qt::AltModifier);
