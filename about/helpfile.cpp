@@ -100,17 +100,14 @@ QString makeFile(const QString &hostFolder)
     if (const QString reason = whyNotWritable(path); !reason.isEmpty())
         return cannotWrite(reason);
 
-    platform::WholeFile file(path);
-    platform::Status written = file.open(platform::WholeFile::Permissions::OfNewFile);
-    if (written)
-        written = file.write(fileText(pageLines(1), pageLines(2)));
-    if (written)
-        written = file.commit(platform::WholeFile::Replace::Never);
-    if (!written) {
+    const platform::WholeFileWritten written =
+        platform::writeWholeFile(path, fileText(pageLines(1), pageLines(2)), platform::WholeFile::Permissions::OfNewFile,
+                                 platform::WholeFile::Replace::Never);
+    if (!written.status) {
         // Made by someone else meanwhile: it is there, and was left alone.
-        if (file.error() == EEXIST && fileIsThere(path))
+        if (written.error == EEXIST && fileIsThere(path))
             return kFileAlreadyThere;
-        return cannotWrite(written.error());
+        return cannotWrite(written.status.error());
     }
     return kFileCreated + u'\n' + platform::inFolderLine(hostFolder, QDir::homePath());
 }

@@ -19,8 +19,9 @@
 # Set CDDA_BENCH_SHM=1 to time the outputs in /dev/shm too (no disk, no
 # sync cost).
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
-build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
+build=$(bench_build_dir "${1:-}")
 shift || true
 lengths=()
 runs=21
@@ -34,12 +35,7 @@ fi
 cdda="$build/bin/cdda.exe"
 mkcdimage="$build/bin/mkcdimage"
 
-for program in "$cdda" "$mkcdimage"; do
-    if [[ ! -x $program ]]; then
-        echo "cdda_vs_cdparanoia: $program is missing; build the targets cdda and mkcdimage in $build first" >&2
-        exit 1
-    fi
-done
+need_built "build the targets cdda and mkcdimage in $build first" "$cdda" "$mkcdimage"
 if ! command -v cd-paranoia >/dev/null; then
     echo "cdda_vs_cdparanoia: cd-paranoia is not installed (Debian package cd-paranoia)" >&2
     exit 1

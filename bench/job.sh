@@ -11,18 +11,13 @@
 #   RUNS          jobs of each size, after one warm-up (default 20)
 #   WAIT_SECONDS  length of the console run that is waited for (default 10)
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
-build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
+build=$(bench_build_dir "${1:-}")
 runs=${2:-20}
 wait=${3:-10}
 bench="$build/bin/job_bench"
-
-for program in "$bench" "$build/bin/command.com"; do
-    if [[ ! -x $program ]]; then
-        echo "job.sh: $program is missing; build $build first" >&2
-        exit 1
-    fi
-done
+need_built "build $build first" "$bench" "$build/bin/command.com"
 
 echo "job benchmark on $(nproc) cores of $(uname -m), $(date -u '+%Y-%m-%d %H:%M UTC')"
 RIPSTATION_CONSOLE=none "$bench" --runs "$runs" --wait "$wait"

@@ -18,38 +18,20 @@
 #   runs       runs of each command (default 3)
 #   seconds    length of the generated test WAV (default 600)
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
-build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
-runs=${2:-3}
-seconds=${3:-600}
-here=$(cd "$(dirname "$0")" && pwd)
-l3enc=$build/bin/l3enc.exe
-[ -x "$l3enc" ] || { echo "no $l3enc; build the l3enc target first" >&2; exit 1; }
-for tool in lame mpg123 python3; do
-    command -v $tool >/dev/null || { echo "the $tool command is not installed" >&2; exit 1; }
-done
+l3enc_bench_arguments 3 600 "$@"
+need_commands lame mpg123 python3
 cores=$(nproc) # the cores of this process's affinity
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-wav=$work/music.wav
-echo "writing $seconds s of 44.1 kHz stereo test audio ..."
-python3 "$here/l3enc_makewav.py" "$wav" "$seconds"
+write_test_wav
 echo "load before: $(uptime)"
 
 # Wall seconds, peak memory (kB) and CPU seconds of one command.
 timed() {
-    local start end
-    start=$(date +%s.%N)
-    if ! /usr/bin/time -f '%M %U %S' -o "$work/rss" "$@" >/dev/null 2>"$work/stderr"; then
-        echo "failed: $* ($(head -c 300 "$work/stderr"))" >&2
-        return 1
-    fi
-    end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" -v r="$(tail -1 "$work/rss")" \
-        'BEGIN { split(r, f, " "); printf "%.3f %d %.2f\n", e - s, f[1], f[2] + f[3] }'
+    local wall
+    wall=$(timed_run "$work/stderr" /usr/bin/time -f '%M %U %S' -o "$work/rss" "$@") || return 1
+    awk -v w="$wall" -v r="$(tail -1 "$work/rss")" 'BEGIN { split(r, f, " "); printf "%s %d %.2f\n", w, f[1], f[2] + f[3] }'
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 counts=(1 2 4)
 ((cores > 8)) && counts+=(8)
@@ -66,8 +48,8 @@ for ((run = 1; run <= runs; run++)); do
 done
 echo "load after:  $(uptime)"
 
-med() { tr ' ' '\n' <<<"${times[$1]}" | grep . | median; }
-medcpu() { tr ' ' '\n' <<<"${cpu[$1]}" | grep . | median; }
+med() { median_of "${times[$1]}"; }
+medcpu() { median_of "${cpu[$1]}"; }
 single=$(med 1)
 echo
 echo "$seconds s of audio at 128 kbit/s, $runs runs each, median wall time ($cores cores may be used):"
@@ -94,13 +76,13 @@ joins=$(python3 -c "
 f = $seconds * 44100 // 1152; shared = 2 * $cores
 parts = shared if f >= shared * 512 else min($cores, f // 128)
 print(' '.join(str(p * f // parts) for p in range(1, parts)))")
-python3 "$here/l3enc_compare.py" "$wav" "$work/single.wav" "$work/joined.wav" 1152 $joins
+python3 "$bench_dir/l3enc_compare.py" "$wav" "$work/single.wav" "$work/joined.wav" 1152 $joins
 echo "mpg123 on the joined stream: $(grep -ciE 'error|warn|bad|skip' "$work/mpg123.err" || true) complaints"
 
 echo
 echo "validity with -crc on $cores cores:"
 RIPSTATION_L3ENC_WORKERS=$cores "$l3enc" "$wav" "$work/crc.mp3" -br 128000 -crc >/dev/null
-python3 "$here/l3enc_compare.py" --frames "$work/crc.mp3"
+python3 "$bench_dir/l3enc_compare.py" --frames "$work/crc.mp3"
 
 echo
 echo "two tracks made on $cores cores, played one after the other:"
@@ -114,4 +96,4 @@ PY
 RIPSTATION_L3ENC_WORKERS=$cores "$l3enc" "$work/a.wav" "$work/a.mp3" -br 128000 >/dev/null
 RIPSTATION_L3ENC_WORKERS=$cores "$l3enc" "$work/b.wav" "$work/b.mp3" -br 128000 >/dev/null
 mpg123 -q -w "$work/ab.wav" "$work/a.mp3" "$work/b.mp3"
-python3 "$here/l3enc_compare.py" "$wav" "$work/single.wav" "$work/ab.wav" 1152 $(( (seconds * 44100 / 2 + 333) / 1152 ))
+python3 "$bench_dir/l3enc_compare.py" "$wav" "$work/single.wav" "$work/ab.wav" 1152 $(( (seconds * 44100 / 2 + 333) / 1152 ))

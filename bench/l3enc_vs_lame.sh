@@ -13,36 +13,16 @@
 #   seconds    length of the generated test WAV (default 180)
 # A command that fails stops the script, so a failed encode is never timed.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
-build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
-runs=${2:-5}
-seconds=${3:-180}
-here=$(cd "$(dirname "$0")" && pwd)
-l3enc=$build/bin/l3enc.exe
-[ -x "$l3enc" ] || { echo "no $l3enc; build the l3enc target first" >&2; exit 1; }
-command -v lame >/dev/null || { echo "the lame command is not installed" >&2; exit 1; }
+l3enc_bench_arguments 5 180 "$@"
+need_commands lame
 # One encoder against lame's one: bench/l3enc_parallel.sh times the others.
 export RIPSTATION_L3ENC_WORKERS=1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-wav=$work/music.wav
-echo "writing $seconds s of 44.1 kHz stereo test audio ..."
-python3 "$here/l3enc_makewav.py" "$wav" "$seconds"
+write_test_wav
 
 # Seconds one command takes, wall clock.
-timed() {
-    local start end
-    start=$(date +%s.%N)
-    if ! "$@" >/dev/null 2>"$work/stderr"; then
-        echo "failed: $* ($(head -c 300 "$work/stderr"))" >&2
-        return 1
-    fi
-    end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+timed() { timed_run "$work/stderr" "$@"; }
 
 declare -A times
 for ((run = 1; run <= runs; run++)); do
@@ -54,7 +34,7 @@ for ((run = 1; run <= runs; run++)); do
     echo "run $run of $runs done"
 done
 
-med() { tr ' ' '\n' <<<"${times[$1]}" | grep . | median; }
+med() { median_of "${times[$1]}"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 l3=$(med l3enc); la=$(med lame); l3hq=$(med l3enc_hq); lahq=$(med lame_hq); own=$(med lame_own_default)

@@ -55,12 +55,11 @@ platform::Result<QString> writeBatchFile(const QString &dosName, const QStringLi
     if (!host)
         return Failure::failure(QStringLiteral("The batch file %1 cannot be written. %2")
                                     .arg(platform::visibleText(dosName), host.error()));
-    platform::WholeFile file(host.value(), platform::WholeFile::Links::Replace);
-    Status written = file.open(platform::WholeFile::Permissions::UserOnly);
-    if (written)
-        written = file.write(batchFileContent(lines));
-    if (written)
-        written = file.commit(platform::WholeFile::Replace::Target);
+    const Status written = platform::writeWholeFile(host.value(), batchFileContent(lines),
+                                                    platform::WholeFile::Permissions::UserOnly,
+                                                    platform::WholeFile::Replace::Target,
+                                                    platform::WholeFile::Links::Replace)
+                               .status;
     if (!written)
         return Failure::failure(QStringLiteral("The batch file %1 cannot be written: %2.")
                                     .arg(platform::visibleText(dosName), written.error()));

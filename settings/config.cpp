@@ -4,6 +4,8 @@
 #include "platform/disc/boundedlook.h"
 #include "platform/dos/lookup.h"
 
+#include <type_traits>
+
 using platform::Result;
 using platform::Status;
 
@@ -29,10 +31,13 @@ Status readLine(settings::Reader &reader, ConfigRecord &c, int line)
     settings::Text *const texts[] = {&c.cddaFolder, &c.l3encFolder, &c.mp3Folder, &c.cdDrive};
     qint16 *const integers[] = {&c.reservedRipChoice, &c.stereo,   &c.bitrateCode,      &c.highQuality,
                                 &c.crcCheck,          &c.cdDriver, &c.jitterCorrection, &c.reservedTrackNumber};
-    if (line <= 4)
+    static_assert(std::extent_v<decltype(texts)> == kConfigTextLines);
+    static_assert(std::extent_v<decltype(integers)> == kConfigLastIntegerLine - kConfigTextLines);
+    static_assert(kConfigLines == kConfigLastIntegerLine + 1);
+    if (line <= kConfigTextLines)
         return readInto(reader.readText(), *texts[line - 1]);
-    if (line <= 12)
-        return readInto(reader.readInt16(), *integers[line - 5]);
+    if (line <= kConfigLastIntegerLine)
+        return readInto(reader.readInt16(), *integers[line - kConfigTextLines - 1]);
     return readInto(reader.readNumber(), c.scsiDevice);
 }
 

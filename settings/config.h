@@ -34,6 +34,10 @@ struct ConfigRecord
     friend bool operator==(const ConfigRecord &, const ConfigRecord &) = default;
 };
 
+// How the lines of ripstatn.cfg fall: text up to kConfigTextLines, 16-bit
+// integers after them up to kConfigLastIntegerLine, the number on the last.
+inline constexpr int kConfigTextLines = 4;
+inline constexpr int kConfigLastIntegerLine = 12;
 inline constexpr int kConfigLines = 13;
 
 // The drive that the drive text names: its first two characters, the drive

@@ -270,15 +270,11 @@ Status writeFileAtomically(const QString &givenPath, const QByteArray &content)
     // file it points at is the one replaced, and the one a failure names.
     if (const QString fault = settingsPathFault(givenPath); !fault.isEmpty())
         return Status::failure(fault);
-    platform::WholeFile file(givenPath);
-    Status written = file.open(platform::WholeFile::Permissions::KeptFromTarget);
-    if (written)
-        written = file.write(content);
-    if (written)
-        written = file.commit(platform::WholeFile::Replace::Target);
-    if (!written)
+    const platform::WholeFileWritten written = platform::writeWholeFile(
+        givenPath, content, platform::WholeFile::Permissions::KeptFromTarget, platform::WholeFile::Replace::Target);
+    if (!written.status)
         return Status::failure(QStringLiteral("The settings file %1 cannot be written: %2. It was left as it was.")
-                                   .arg(platform::visibleText(file.filePath()), written.error()));
+                                   .arg(platform::visibleText(written.filePath), written.status.error()));
     return platform::success();
 }
 
@@ -316,13 +312,9 @@ public:
                                              : Status::failure(QStringLiteral("it cannot be removed"));
         if (!m_kept)
             return Status::failure(QStringLiteral("its old content could not be read"));
-        platform::WholeFile file(m_filePath);
-        Status written = file.open(platform::WholeFile::Permissions::KeptFromTarget);
-        if (written)
-            written = file.write(m_content);
-        if (written)
-            written = file.commit(platform::WholeFile::Replace::Target);
-        return written;
+        return platform::writeWholeFile(m_filePath, m_content, platform::WholeFile::Permissions::KeptFromTarget,
+                                        platform::WholeFile::Replace::Target)
+            .status;
     }
 
 private:

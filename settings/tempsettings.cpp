@@ -19,7 +19,7 @@ Result<TempSettings> readTempLines(int lines)
     if (!folder)
         return Result<TempSettings>::failure(folder.error());
     result.folder = folder->toString();
-    if (lines >= 2) {
+    if (lines >= kTempSettingsLines) {
         const Result<qint16> skip = reader.readInt16();
         if (!skip)
             return Result<TempSettings>::failure(skip.error());
@@ -37,7 +37,7 @@ QByteArray tempSettingsFileContent(const TempSettings &settings)
 
 Result<QString> readTempFolder()
 {
-    const Result<TempSettings> settings = readTempLines(1);
+    const Result<TempSettings> settings = readTempLines(1); // the folder alone
     if (!settings)
         return Result<QString>::failure(settings.error());
     return settings->folder;
@@ -45,7 +45,7 @@ Result<QString> readTempFolder()
 
 Result<TempSettings> readTempSettings()
 {
-    return readTempLines(2);
+    return readTempLines(kTempSettingsLines);
 }
 
 QString tempFolderTextFault(const QString &folder)

@@ -13,6 +13,8 @@ struct TempSettings
     qint16 skipCdCheck = 0; // 1: the main program never looks for a CD
 };
 
+inline constexpr int kTempSettingsLines = 2;
+
 // The two lines as written: the folder quoted, the switch bare, CR LF.
 QByteArray tempSettingsFileContent(const TempSettings &settings);
 

@@ -571,4 +571,17 @@ TargetFault linkFault(const QString &path)
     return followLinks(path).fault;
 }
 
+WholeFileWritten writeWholeFile(const QString &targetPath, const QByteArray &content,
+                                WholeFile::Permissions permissions, WholeFile::Replace replace,
+                                WholeFile::Links links)
+{
+    WholeFile file(targetPath, links);
+    Status written = file.open(permissions);
+    if (written)
+        written = file.write(content);
+    if (written)
+        written = file.commit(replace);
+    return {written, file.filePath(), written ? 0 : file.error()};
+}
+
 } // namespace platform

@@ -177,4 +177,19 @@ QString fileBehindLink(const QString &path);
 // LinkToOthersFile); None for a link that may be, and for no link.
 TargetFault linkFault(const QString &path);
 
+// What writeWholeFile() did: its failure, the file it wrote and the errno
+// behind a failure, for the caller's own message.
+struct WholeFileWritten
+{
+    Status status = success(); // a failure carries the system's reason
+    QString filePath;          // the file written: the target, or the file behind its link
+    int error = 0;
+};
+
+// Writes the content as a whole file at the path in one call (open, write,
+// commit): the file has it all, or stays as it was with nothing left behind.
+WholeFileWritten writeWholeFile(const QString &targetPath, const QByteArray &content,
+                                WholeFile::Permissions permissions, WholeFile::Replace replace,
+                                WholeFile::Links links = WholeFile::Links::WriteThrough);
+
 } // namespace platform

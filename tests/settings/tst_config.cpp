@@ -115,7 +115,7 @@ void TestConfig::readsOnlyTheLinesAsked()
     const auto config = readConfig(5);
     QVERIFY2(config, qPrintable(config.error()));
     QCOMPARE(config->cdDrive.toString(), QStringLiteral("d:"));
-    QVERIFY(!readConfig(13));
+    QVERIFY(!readConfig(kConfigLines));
 }
 
 void TestConfig::faults_data()
@@ -153,19 +153,19 @@ void TestConfig::inspect_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("fault"); // in the message
     const QByteArray good = setupFile("d:", "7", "0");
-    QTest::newRow("absent") << "absent" << QByteArray() << 13 << int(State::Absent) << "";
-    QTest::newRow("folder") << "folder" << QByteArray() << 13 << int(State::Unreadable) << "it is a folder";
-    QTest::newRow("named pipe") << "fifo" << QByteArray() << 13 << int(State::Unreadable) << "it is a named pipe";
-    QTest::newRow("dangling link") << "dangling" << QByteArray() << 13 << int(State::Unreadable) << "it is a link to";
-    QTest::newRow("complete") << "file" << good << 13 << int(State::Read) << "";
-    QTest::newRow("line 1 empty, the rest cut off") << "file" << QByteArray("\"\"\r\n") << 13 << int(State::NotSetUp) << "";
-    QTest::newRow("line 1 empty, rubbish after it") << "file" << QByteArray("\"\"\r\nx\r\n") << 13
+    QTest::newRow("absent") << "absent" << QByteArray() << kConfigLines << int(State::Absent) << "";
+    QTest::newRow("folder") << "folder" << QByteArray() << kConfigLines << int(State::Unreadable) << "it is a folder";
+    QTest::newRow("named pipe") << "fifo" << QByteArray() << kConfigLines << int(State::Unreadable) << "it is a named pipe";
+    QTest::newRow("dangling link") << "dangling" << QByteArray() << kConfigLines << int(State::Unreadable) << "it is a link to";
+    QTest::newRow("complete") << "file" << good << kConfigLines << int(State::Read) << "";
+    QTest::newRow("line 1 empty, the rest cut off") << "file" << QByteArray("\"\"\r\n") << kConfigLines << int(State::NotSetUp) << "";
+    QTest::newRow("line 1 empty, rubbish after it") << "file" << QByteArray("\"\"\r\nx\r\n") << kConfigLines
                                                     << int(State::NotSetUp) << "";
-    QTest::newRow("short") << "file" << good.left(good.indexOf("0\r\n1\r\n")) << 13 << int(State::Unreadable)
+    QTest::newRow("short") << "file" << good.left(good.indexOf("0\r\n1\r\n")) << kConfigLines << int(State::Unreadable)
                            << "ends after line 4; line 5 is missing";
     QTest::newRow("rubbish past the lines asked")
         << "file" << QByteArray("\"c:\\cdda\"\r\n\"\"\r\n\"\"\r\n\"d:\"\r\n0\r\nx\r\n") << 5 << int(State::Read) << "";
-    QTest::newRow("empty file") << "file" << QByteArray() << 13 << int(State::Unreadable)
+    QTest::newRow("empty file") << "file" << QByteArray() << kConfigLines << int(State::Unreadable)
                                 << "ends after line 0; line 1 is missing";
 }
 

@@ -12,16 +12,13 @@ namespace l3enc {
 
 namespace {
 
-constexpr quint32 framesFlag = 1;
-constexpr quint32 bytesFlag = 2;
-constexpr quint32 tocFlag = 4;
-constexpr quint32 qualityFlag = 8;
+// The flags after the tag's name: which seek fields follow them, in this
+// order (the table of contents is tocEntries bytes, the others 4).
+enum SeekFieldFlag : quint32 { framesFlag = 1, bytesFlag = 2, tocFlag = 4, qualityFlag = 8 };
 constexpr int tocEntries = 100;
 // After the seek fields, the LAME extension: its music length, music CRC and
 // tag CRC stand at these offsets into it.
-constexpr int musicLengthAt = 28;
-constexpr int musicCrcAt = 32;
-constexpr int tagCrcAt = 34;
+enum LameFieldAt { musicLengthAt = 28, musicCrcAt = 32, tagCrcAt = 34 };
 
 // The seek table as LAME fills it for a constant bitrate: every frame adds
 // its bitrate to a sum, sampled into 400 slots that are thinned to every

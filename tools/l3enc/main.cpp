@@ -16,6 +16,14 @@
 
 namespace {
 
+// How a run ends (the help text tells the user); stopped by signal n, with
+// 128 + n, as a shell tells it.
+enum ExitStatus {
+    Done = 0,
+    CannotEncode = 1, // the MP3 file could not be made: a message names the file and the fault
+    BadCommandLine = 2,
+};
+
 // CTRL-C, kill and the closing of the console window end the run at the
 // next block, so that the unfinished MP3 file is dropped on the way out.
 void installSignalHandlers()
@@ -68,13 +76,13 @@ int main(int argc, char *argv[])
     platform::ensureHome(); // once; when it fails, the first DOS look-up says so
     const platform::Result<QStringList> arguments = platform::programArguments(argc, argv);
     if (!arguments)
-        return fail(arguments.error(), 2);
+        return fail(arguments.error(), BadCommandLine);
     const platform::Result<l3enc::EncoderOptions> options = l3enc::parseArguments(arguments.value());
     if (!options)
-        return fail(options.error(), 2);
+        return fail(options.error(), BadCommandLine);
     if (options->help) {
         std::fputs(qPrintable(l3enc::helpText()), stdout);
-        return 0;
+        return Done;
     }
 
     l3enc::EncodeRequest request;
@@ -86,7 +94,7 @@ int main(int argc, char *argv[])
                                      std::pair{options->output, &request.outputPath}}) {
         const platform::Result<QString> host = platform::resolveFileArgument(name);
         if (!host)
-            return fail(QStringLiteral("%1: %2").arg(platform::visibleText(name), host.error()), 1);
+            return fail(QStringLiteral("%1: %2").arg(platform::visibleText(name), host.error()), CannotEncode);
         *path = host.value();
     }
 
@@ -114,7 +122,7 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("%1: stopped by signal %2; the file is left as it was").arg(request.outputName, QString::number(signal)),
                     128 + signal);
     if (!encoded)
-        return fail(encoded.error(), 1);
+        return fail(encoded.error(), CannotEncode);
     printLine(stdout, QStringLiteral("l3enc: done, ") + summary(audioDone, display.seconds(), encoders));
-    return 0;
+    return Done;
 }

@@ -4,15 +4,11 @@
 # tree; run this again only to change the artwork.
 set -e
 cd "$(dirname "$0")"
+. ../../../packaging/icons/disc.sh
 
-# The window icon: a silver disc with a blue spanner across it.
-convert -size 32x32 xc:none \
-    -fill '#7f7f7f' -draw 'circle 15.5,15.5 15.5,1' \
-    -fill '#d8d8e0' -draw 'circle 15.5,15.5 15.5,2' \
-    -fill '#b8d8f0' -draw 'path "M 15.5,15.5 L 3,6 A 15,15 0 0,1 13,2 Z"' \
-    -fill '#f0d8a8' -draw 'path "M 15.5,15.5 L 28,25 A 15,15 0 0,1 18,29 Z"' \
-    -fill '#a0a0a8' -draw 'circle 15.5,15.5 15.5,10.5' \
-    -fill '#c0c0c0' -draw 'circle 15.5,15.5 15.5,13.5' \
+# The window icon: the icons' disc (packaging/icons/disc.sh), without the
+# ring round its hole, with a blue spanner across it.
+convert -size 32x32 xc:none -draw "$(window_disc plain)" \
     -stroke '#000080' -strokewidth 4 -draw 'line 9,25 22,12' \
     -stroke none -fill '#000080' -draw 'circle 24,10 24,4.5' \
     -fill '#d8d8e0' -draw 'polygon 24,10 27,4 30,7' \

@@ -36,6 +36,7 @@ using platform::WholeFile;
 
 Q_DECLARE_METATYPE(WholeFile::Unfinished)
 Q_DECLARE_METATYPE(WholeFile::Replace)
+Q_DECLARE_METATYPE(WholeFile::Links)
 Q_DECLARE_METATYPE(TargetFault)
 
 namespace {
@@ -188,6 +189,8 @@ private slots:
     void commit();
     void replacesLinks_data();
     void replacesLinks();
+    void writeWholeFile_data();
+    void writeWholeFile();
     void checkTarget_data();
     void checkTarget();
     void linksOfOthers_data();
@@ -366,6 +369,64 @@ void TestWholeFile::replacesLinks()
     QCOMPARE(modeOf(elsewhere), 0606);
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("job.bat"), QStringLiteral("kept")}));
     QCOMPARE(entries(dir.filePath(QStringLiteral("kept"))), QStringList{QStringLiteral("real.bat")});
+}
+
+void TestWholeFile::writeWholeFile_data()
+{
+    // In one call: the file it wrote, and on failure the errno, the reason
+    // and the target as it was.
+    QTest::addColumn<QString>("before"); // at the target: "", "file", "link"; "no folder": its folder is missing
+    QTest::addColumn<WholeFile::Links>("links");
+    QTest::addColumn<WholeFile::Replace>("replace");
+    QTest::addColumn<bool>("behindLink"); // the file written is the one the link points at
+    QTest::addColumn<int>("error");
+
+    const auto through = WholeFile::Links::WriteThrough;
+    const auto target = WholeFile::Replace::Target;
+    QTest::newRow("new file") << "" << through << WholeFile::Replace::Never << false << 0;
+    QTest::newRow("written through a link") << "link" << through << target << true << 0;
+    QTest::newRow("a link replaced") << "link" << WholeFile::Links::Replace << target << false << 0;
+    QTest::newRow("a file it may not replace") << "file" << through << WholeFile::Replace::Never << false << EEXIST;
+    QTest::newRow("no folder") << "no folder" << through << target << false << ENOENT;
+}
+
+void TestWholeFile::writeWholeFile()
+{
+    QFETCH(QString, before);
+    QFETCH(WholeFile::Links, links);
+    QFETCH(WholeFile::Replace, replace);
+    QFETCH(bool, behindLink);
+    QFETCH(int, error);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(before == QStringLiteral("no folder") ? QStringLiteral("gone/t.cfg")
+                                                                            : QStringLiteral("t.cfg"));
+    const QString elsewhere = dir.filePath(QStringLiteral("real.cfg"));
+    QVERIFY(writeFile(elsewhere, "old"));
+    if (before == QStringLiteral("file"))
+        QVERIFY(writeFile(path, "old"));
+    else if (before == QStringLiteral("link"))
+        QVERIFY(QFile::link(elsewhere, path));
+    const QStringList entriesBefore = entries(dir.path());
+
+    const platform::WholeFileWritten written = platform::writeWholeFile(
+        path, "new", WholeFile::Permissions::KeptFromTarget, replace, links);
+    const QString file = behindLink ? elsewhere : path;
+    QCOMPARE(written.filePath, file);
+    QCOMPARE(written.error, error);
+    if (error == 0) {
+        QVERIFY2(written.status, qPrintable(written.status.error()));
+        QCOMPARE(readFile(file), QByteArray("new"));
+        QCOMPARE(readFile(elsewhere), QByteArray(behindLink ? "new" : "old"));
+        QCOMPARE(QFileInfo(path).isSymLink(), behindLink);
+    } else {
+        QVERIFY(!written.status);
+        QCOMPARE(written.status.error(), QString::fromLocal8Bit(std::strerror(error)));
+        QCOMPARE(entries(dir.path()), entriesBefore);
+        QCOMPARE(readFile(elsewhere), QByteArray("old"));
+        if (before == QStringLiteral("file"))
+            QCOMPARE(readFile(path), QByteArray("old"));
+    }
 }
 
 void TestWholeFile::checkTarget_data()
