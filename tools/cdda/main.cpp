@@ -4,6 +4,7 @@
 
 #include "platform/disc/cdrom.h"
 #include "platform/dos/console.h"
+#include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/home.h"
