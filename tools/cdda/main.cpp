@@ -3,6 +3,7 @@
 // the track. Switches: cddaoptions.cpp (cddaHelpText).
 
 #include "platform/disc/cdrom.h"
+#include "platform/disc/discimage.h"
 #include "platform/dos/console.h"
 #include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"

@@ -3,6 +3,7 @@
 // unreadable drive shows nothing and prints nothing.
 
 #include "platform/disc/cdrom.h"
+#include "platform/disc/discimage.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/lookup.h"
 #include "tests/support/pipedimages.h"
