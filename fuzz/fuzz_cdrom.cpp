@@ -7,6 +7,7 @@
 #include "fuzz/support/scratchhome.h"
 
 #include "platform/disc/cdrom.h"
+#include "platform/disc/discimage.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/lookup.h"
 

@@ -6,6 +6,7 @@
 // patterns, and the tools' file-name arguments.
 #include "fuzz/support/scratchhome.h"
 
+#include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/drives.h"
 

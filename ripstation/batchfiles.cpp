@@ -3,7 +3,7 @@
 #include "settings/config.h"
 #include "ripstation/commandlines.h"
 #include "ripstation/tempfiles.h"
-#include "platform/dos/dospath.h"
+#include "platform/dos/currentfolder.h"
 #include "platform/system/visibletext.h"
 #include "platform/system/wholefile.h"
 

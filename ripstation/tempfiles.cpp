@@ -1,6 +1,7 @@
 #include "ripstation/tempfiles.h"
 
 #include "settings/tempsettings.h"
+#include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/hostfolder.h"
 #include "platform/dos/lookup.h"

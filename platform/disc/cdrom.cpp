@@ -1,5 +1,6 @@
 #include "platform/disc/cdrom.h"
 
+#include "platform/disc/discimage.h"
 #include "platform/system/ordinaryfile.h"
 #include "platform/system/visibletext.h"
 
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
@@ -41,16 +41,19 @@ void silenceLibcdio()
     std::call_once(once, [] { cdio_log_set_handler(discardLogMessage); });
 }
 
-// The libcdio driver of a disc image by its ending; DRIVER_DEVICE for
-// anything else.
-driver_id_t driverFor(const QString &target)
+// The libcdio driver of a disc image's kind; DRIVER_DEVICE for none.
+driver_id_t driverOf(ImageKind kind)
 {
-    if (target.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
+    switch (kind) {
+    case ImageKind::CueSheet:
         return DRIVER_BINCUE;
-    if (target.endsWith(QLatin1String(".toc"), Qt::CaseInsensitive))
+    case ImageKind::Toc:
         return DRIVER_CDRDAO;
-    if (target.endsWith(QLatin1String(".nrg"), Qt::CaseInsensitive))
+    case ImageKind::Nero:
         return DRIVER_NRG;
+    case ImageKind::None:
+        break;
+    }
     return DRIVER_DEVICE;
 }
 
@@ -77,133 +80,6 @@ QString cdTextTitle(CdIo_t *disc)
     return title ? cleanLabel(QString::fromUtf8(title)) : QString();
 }
 
-// Reads the whole of an opened file from its start, through its descriptor,
-// which stays usable; nothing when it cannot be read or is larger than
-// `largest`.
-std::optional<QByteArray> readOpened(const OrdinaryFile &file, qint64 largest)
-{
-    if (!file || file.status().st_size > largest)
-        return std::nullopt;
-    QByteArray bytes(qsizetype(file.status().st_size) + 1, Qt::Uninitialized);
-    qsizetype done = 0;
-    for (;;) {
-        if (done == bytes.size())
-            bytes.resize(std::min<qint64>(largest + 1, qint64(bytes.size()) * 2 + 1));
-        if (done == bytes.size())
-            return std::nullopt; // grew past `largest` while being read
-        const ssize_t got = ::pread(file.descriptor(), bytes.data() + done, size_t(bytes.size() - done), done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    bytes.truncate(done);
-    return bytes;
-}
-
-// A sheet or a TOC is text of a few kilobytes.
-constexpr qint64 kLargestSheet = 1 << 20;
-
-// The text of a CUE sheet or TOC read by name, for what only names files
-// (missingDataFile): an ordinary file only, as a pipe would block the
-// read for good.
-std::optional<QByteArray> readSheetBytes(const QString &path)
-{
-    const OrdinaryFile opened = openOrdinaryFile(path);
-    if (!opened)
-        return std::nullopt;
-    return readOpened(opened, kLargestSheet);
-}
-
-// How libcdio reads a CUE sheet or a TOC: lines by fgets() into a buffer
-// (a longer line goes on as a line of its own), seen up to the first NUL
-// and, in a TOC, up to a "//" comment, cut into words by strtok().
-struct SheetKind
-{
-    qsizetype lineBuffer;
-    bool slashComments;
-    QList<QByteArrayView> fileKeywords; // the words whose next field names a file
-};
-
-const SheetKind kCueSheet{4096, false, {"FILE", "CDTEXTFILE"}};
-// libcdio's buffer for a TOC line is smaller (512 bytes); a TOC line that
-// does not fit in it is refused rather than split as libcdio might.
-const SheetKind kTocSheet{512, true, {"FILE", "AUDIOFILE", "DATAFILE"}};
-
-struct SheetLine
-{
-    QByteArrayView text;    // what fgets() gave, line end and all
-    QByteArrayView visible; // what strtok() sees of it
-    QByteArrayView keyword;
-    qsizetype afterKeyword = 0; // where strtok() goes on after the keyword
-    // The file name the line's keyword takes, as strtok() cuts it at a
-    // quote, tab or line end; fieldStart < 0 when there is none.
-    qsizetype fieldStart = -1;
-    qsizetype fieldEnd = -1;
-    bool cut = false; // the line did not fit in the buffer and goes on
-
-    QByteArrayView field() const { return fieldStart < 0 ? QByteArrayView() : visible.sliced(fieldStart, fieldEnd - fieldStart); }
-    // Written in quotes: an unquoted name runs to a tab or the line's end.
-    bool fieldQuoted() const { return fieldStart > 0 && visible[fieldStart - 1] == '"'; }
-};
-
-// The next word of `line` from `i` on as strtok() gives it, `i` then past
-// the delimiter that ended it (which strtok() overwrites).
-QByteArrayView nextToken(QByteArrayView line, qsizetype &i, QByteArrayView delimiters, qsizetype *start = nullptr)
-{
-    while (i < line.size() && delimiters.contains(line[i]))
-        ++i;
-    const qsizetype wordStart = i;
-    while (i < line.size() && !delimiters.contains(line[i]))
-        ++i;
-    const QByteArrayView word = line.sliced(wordStart, i - wordStart);
-    if (start)
-        *start = wordStart;
-    if (i < line.size())
-        ++i;
-    return word;
-}
-
-constexpr QByteArrayView kWordDelimiters = " \t\n\r";
-constexpr QByteArrayView kFieldDelimiters = "\"\t\n\r";
-
-QList<SheetLine> sheetLines(QByteArrayView text, const SheetKind &kind)
-{
-    QList<SheetLine> lines;
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && end - start < kind.lineBuffer - 1 && text[end++] != '\n') {
-        }
-        SheetLine line;
-        line.text = text.sliced(start, end - start);
-        line.cut = !line.text.endsWith('\n') && end < text.size();
-        start = end;
-        line.visible = line.text;
-        if (const qsizetype nul = line.visible.indexOf('\0'); nul >= 0)
-            line.visible = line.visible.first(nul);
-        if (kind.slashComments) {
-            if (const qsizetype comment = line.visible.indexOf("//"); comment >= 0)
-                line.visible = line.visible.first(comment);
-        }
-        qsizetype i = 0;
-        line.keyword = nextToken(line.visible, i, kWordDelimiters);
-        line.afterKeyword = i;
-        if (kind.fileKeywords.contains(line.keyword)) {
-            qsizetype fieldStart = 0;
-            const QByteArrayView field = nextToken(line.visible, i, kFieldDelimiters, &fieldStart);
-            if (!field.isEmpty()) {
-                line.fieldStart = fieldStart;
-                line.fieldEnd = fieldStart + field.size();
-            }
-        }
-        lines.append(line);
-    }
-    return lines;
-}
-
 // True when the drive wrote any byte of the audio sector at `sector`: read
 // twice, into a buffer filled with one pattern and then with its
 // complement, a byte the drive wrote is the same in both. An image driver
@@ -224,99 +100,6 @@ bool audioSectorHoldsData(CdIo_t *disc, lsn_t sector)
             return true;
     }
     return false;
-}
-
-// A file a disc image names, by every name it may be read by, taken from
-// the image's folder: the first is the name to show.
-struct NamedFile
-{
-    QStringList paths;
-    bool cdText = false; // a sheet's CDTEXTFILE, which holds no audio
-};
-
-// The file a sheet's line names. libcdio reads a quoted name of a sheet as
-// it stands, spaces and all, and an unquoted one up to a tab or the line's
-// end, file type included ("data.bin BINARY"); such a name therefore also
-// counts by its first word, as the sheet's author meant it and other
-// readers take it. A CUE sheet's names are taken from its folder, as
-// libcdio does; so are a TOC's, as cdrdao (and every user) means them,
-// where libcdio would take them from the current folder.
-NamedFile namedFile(const SheetLine &line, const QDir &folder)
-{
-    const QString name = QFile::decodeName(line.field().toByteArray());
-    const QString firstWord = name.section(u' ', 0, 0);
-    NamedFile file{{folder.absoluteFilePath(line.fieldQuoted() ? name : firstWord)}, line.keyword == "CDTEXTFILE"};
-    if (!line.fieldQuoted() && firstWord != name)
-        file.paths.append(folder.absoluteFilePath(name));
-    return file;
-}
-
-const SheetKind *sheetKindOf(driver_id_t driver)
-{
-    if (driver == DRIVER_BINCUE)
-        return &kCueSheet;
-    if (driver == DRIVER_CDRDAO)
-        return &kTocSheet;
-    return nullptr;
-}
-
-// The files a CUE sheet or a TOC names; nothing when the image cannot be
-// read, or is no sheet or TOC.
-std::optional<QList<NamedFile>> dataFilesOf(const QString &image)
-{
-    const SheetKind *kind = sheetKindOf(driverFor(image));
-    if (!kind)
-        return std::nullopt;
-    const std::optional<QByteArray> bytes = readSheetBytes(image);
-    if (!bytes)
-        return std::nullopt;
-    const QDir folder = QFileInfo(image).absoluteDir();
-    QList<NamedFile> files;
-    for (const SheetLine &line : sheetLines(*bytes, *kind)) {
-        if (line.fieldStart >= 0)
-            files.append(namedFile(line, folder));
-    }
-    return files;
-}
-
-// True when the first TRACK of the CUE sheet is track 1. libcdio takes the
-// number of a sheet's first TRACK for the disc's first track and finds the
-// entry of each later INDEX by the count of tracks less that number: any
-// other first number makes it write and read before its table of tracks,
-// and from about 66 on outside its memory altogether (a crash). The number
-// is read as libcdio reads it, by sscanf("%d").
-bool cueSheetStartsAtTrackOne(const QList<SheetLine> &lines)
-{
-    for (const SheetLine &line : lines) {
-        if (line.keyword != "TRACK")
-            continue;
-        qsizetype i = line.afterKeyword;
-        // sscanf("%d"): a sign and the digits that follow; the rest is ignored.
-        const QByteArrayView number = nextToken(line.visible, i, kWordDelimiters);
-        qsizetype digits = number.startsWith('+') || number.startsWith('-') ? 1 : 0;
-        const qsizetype sign = digits;
-        while (digits < number.size() && number[digits] >= '0' && number[digits] <= '9')
-            ++digits;
-        bool parsed = false;
-        const int value = digits > sign ? number.first(digits).toInt(&parsed) : 0;
-        return parsed && value == 1;
-    }
-    return true; // no track at all: libcdio finds none
-}
-
-// True when every TRACK of the TOC names a mode that gives its sectors a
-// size in the file (AUDIO, MODE1, MODE1_RAW, MODE2_FORM_MIX, MODE2_RAW), or
-// a word that libcdio refuses itself. libcdio leaves the size 0 for a TRACK
-// without a mode (its word cut off by a NUL, say) and for MODE2,
-// MODE2_FORM1 and MODE2_FORM2, and then divides by it where a length is
-// not given (a crash).
-bool tocTracksHaveSectorSizes(const QList<SheetLine> &lines)
-{
-    static const QList<QByteArrayView> unsized{"", "MODE2", "MODE2_FORM1", "MODE2_FORM2"};
-    return std::none_of(lines.begin(), lines.end(), [](const SheetLine &line) {
-        qsizetype i = line.afterKeyword;
-        return line.keyword == "TRACK" && unsized.contains(nextToken(line.visible, i, kWordDelimiters));
-    });
 }
 
 // An image as libcdio is to open it. libcdio opens every file an image
@@ -405,20 +188,17 @@ OrdinaryFile fileInMemory(const QByteArray &bytes)
 // TOC (which libcdio takes from the current folder), is rewritten to
 // /proc/self/fd/N, and the rewritten text handed over from memory. A
 // missing file stays missing, so that libcdio fails on it as it would have.
-std::optional<HandedImage> handSheet(const QString &image, driver_id_t driver)
+std::optional<HandedImage> handSheet(const QString &image, ImageKind imageKind)
 {
-    const SheetKind &kind = *sheetKindOf(driver);
-    const bool cue = driver == DRIVER_BINCUE;
+    const SheetKind &kind = *sheetKindOf(imageKind);
+    const bool cue = imageKind == ImageKind::CueSheet;
     HandedImage handed;
     const OrdinaryFile &sheet = handed.hold(openOrdinaryFile(image));
-    const std::optional<QByteArray> text = readOpened(sheet, kLargestSheet);
+    const std::optional<QByteArray> text = readSheet(sheet);
     if (!text)
         return std::nullopt; // unreadable, no ordinary file, or too big to be a sheet
     const QList<SheetLine> lines = sheetLines(*text, kind);
-    if (cue ? !cueSheetStartsAtTrackOne(lines) : !tocTracksHaveSectorSizes(lines))
-        return std::nullopt;
-    const bool anyCut = std::any_of(lines.begin(), lines.end(), [](const SheetLine &line) { return line.cut; });
-    if (!cue && anyCut)
+    if (!sheetIsSound(lines, imageKind))
         return std::nullopt;
     // libcdio's BIN/CUE driver reads the audio from the sheet's own name
     // with .bin (.BIN for .CUE), not from what FILE names; it needs the
@@ -474,13 +254,10 @@ std::optional<HandedImage> handSheet(const QString &image, driver_id_t driver)
         // A missing file becomes a name in the private folder that no link
         // there can have (links have no folder in their names).
         const QByteArray name = opened.isEmpty() ? QFile::encodeName(handed.folder->path()) + "/missing/file" : opened;
-        // The keyword, the name in quotes, and what strtok() would read after it.
-        QByteArray replaced = line.keyword.toByteArray() + " \"" + name + line.visible.sliced(line.fieldEnd).toByteArray();
-        if (!replaced.endsWith('\n'))
-            replaced += '\n';
-        if (replaced.size() >= kind.lineBuffer)
+        const std::optional<QByteArray> replaced = lineNamingFile(line, name, kind);
+        if (!replaced)
             return std::nullopt; // too long to stay one line for libcdio
-        rewritten += replaced;
+        rewritten += *replaced;
         anyRewritten = true;
     }
 
@@ -494,146 +271,12 @@ std::optional<HandedImage> handSheet(const QString &image, driver_id_t driver)
     return handed;
 }
 
-// The Nero image layout, big-endian throughout: the file ends in a footer,
-// "NER5" and a 64-bit offset or "NERO" and a 32-bit one, that points at a
-// chain of chunks (a 4-byte id, a 32-bit length, the data) ended by "END!".
-quint32 bigEndian32(QByteArrayView bytes, qsizetype at)
-{
-    return qFromBigEndian<quint32>(bytes.data() + at);
-}
-
-// The checks of one chunk; `tracks` counts the tracks of the image's track
-// list so far.
-bool neroChunkIsSound(QByteArrayView id, QByteArrayView data, int &tracks)
-{
-    constexpr int kMaxTracks = 99;
-    const qsizetype size = data.size();
-    const bool trackList = id == "CUES" || id == "CUEX" || id == "ETNF" || id == "ETN2";
-    if (trackList && tracks > 0)
-        return false; // libcdio takes one list of tracks
-    if (id == "CUES" || id == "CUEX") {
-        // 8-byte entries: CUES has one lead-in entry, then a pair per
-        // track; CUEX has two leading entries, then pairs that each end one
-        // track and start the next.
-        constexpr qsizetype kEntry = 8;
-        const qsizetype entries = size / kEntry;
-        const bool cues = id == "CUES";
-        // libcdio reads a CUEX pair's second entry without asking whether it is there.
-        if (size % kEntry != 0 || entries < 2 || (!cues && entries % 2 != 0))
-            return false;
-        if (!cues && qint32(bigEndian32(data, 4)) != -150)
-            return false;
-        for (qsizetype first = cues ? 1 : 2; first + 1 < entries; first += 2) {
-            const QByteArrayView pair = data.sliced(first * kEntry, 2 * kEntry);
-            if (cues != (pair[1] == pair[kEntry + 1])) // a CUES pair is one track's, a CUEX pair two tracks'
-                return false;
-            if (!cues && (quint8(pair[2]) >> 4) > 1) // an address form: LBA or MSF
-                return false;
-            ++tracks;
-        }
-        return tracks >= 1 && tracks <= kMaxTracks;
-    }
-    if (id == "ETNF" || id == "ETN2") {
-        const bool wide = id == "ETN2";
-        const qsizetype entry = wide ? 32 : 20;
-        if (size % entry != 0 || size / entry > kMaxTracks || size == 0)
-            return false;
-        for (qsizetype at = 0; at < size; at += entry) {
-            const QByteArrayView e = data.sliced(at, entry);
-            const quint32 mode = bigEndian32(e, wide ? 16 : 8);
-            int blockSize = 0;
-            switch (mode) {
-            case 0: case 2: blockSize = 2048; break;
-            case 3: blockSize = 2336; break;
-            case 6: case 0x20: blockSize = wide ? 0 : 2336; break;
-            case 7: blockSize = 2352; break;
-            default: break;
-            }
-            if (blockSize == 0)
-                return false;
-            if (!wide) {
-                const quint32 start = bigEndian32(e, 0), length = bigEndian32(e, 4), startSector = bigEndian32(e, 12);
-                if (length % blockSize != 0 || quint64(startSector) * blockSize != start)
-                    return false;
-            }
-            ++tracks;
-        }
-        return true;
-    }
-    if (id == "DAOX" || id == "DAOI") {
-        // A 22-byte head, then an entry for each track listed before it.
-        const qsizetype entry = id == "DAOX" ? 42 : 30;
-        return size >= 22 + std::max(tracks, 1) * entry;
-    }
-    if (id == "SINF" || id == "MTYP")
-        return size == 4;
-    if (id == "CDTX")
-        return size % 18 == 0; // CD-TEXT packs
-    return id != "NER5" && id != "NERO"; // any other chunk is passed over
-}
-
-bool neroLayoutIsSound(QByteArrayView tail, qint64 fileSize)
-{
-    // libcdio reads at most this much of chunks after the footer's offset.
-    constexpr qint64 kLargestChunks = 4096;
-    if (tail.size() < 12)
-        return false;
-    const QByteArrayView footer = tail.last(12);
-    qint64 chunksStart = -1;
-    if (footer.sliced(0, 4) == "NER5") {
-        const quint64 offset = qFromBigEndian<quint64>(footer.data() + 4);
-        chunksStart = offset <= quint64(fileSize) ? qint64(offset) : -1;
-    } else if (footer.sliced(4, 4) == "NERO") {
-        chunksStart = bigEndian32(footer, 8);
-    }
-    if (chunksStart < 0 || chunksStart > fileSize || fileSize - chunksStart > kLargestChunks
-        || fileSize - chunksStart > tail.size())
-        return false;
-    const QByteArrayView chunks = tail.last(fileSize - chunksStart);
-    int tracks = 0;
-    qsizetype at = 0;
-    for (;;) {
-        if (chunks.size() - at < 8)
-            return false; // the chain ends without END!
-        const QByteArrayView id = chunks.sliced(at, 4);
-        const quint32 length = bigEndian32(chunks, at + 4);
-        if (id == "END!")
-            return tracks >= 1;
-        if (length > quint64(chunks.size() - at - 8))
-            return false;
-        if (!neroChunkIsSound(id, chunks.sliced(at + 8, length), tracks))
-            return false;
-        at += 8 + length;
-    }
-}
-
-// The checks of isSoundNeroImage on an opened image.
-bool neroFileIsSound(const OrdinaryFile &file)
-{
-    if (!file)
-        return false;
-    const qint64 size = file.status().st_size;
-    // The footer and the chunks before it: no more than libcdio reads.
-    const qint64 tailSize = std::min<qint64>(size, 4096 + 12);
-    QByteArray tail(qsizetype(tailSize), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < tail.size()) {
-        const ssize_t got = ::pread(file.descriptor(), tail.data() + done, size_t(tail.size() - done), size - tailSize + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return neroLayoutIsSound(tail, size);
-}
-
 // Hands over a Nero image: libcdio reads nothing but the image itself.
 std::optional<HandedImage> handNeroImage(const QString &image)
 {
     HandedImage handed;
     OrdinaryFile file = openOrdinaryFile(image);
-    if (!neroFileIsSound(file))
+    if (!isSoundNeroImage(file))
         return std::nullopt;
     handed.name = QString::fromLatin1(handed.nameOf(handed.hold(std::move(file))));
     return handed;
@@ -709,11 +352,11 @@ Disc openDisc(const QString &target)
     silenceLibcdio();
     if (target.isEmpty())
         return Disc();
-    const driver_id_t driver = driverFor(target);
-    if (driver == DRIVER_DEVICE)
+    const ImageKind kind = imageKindOf(target);
+    if (kind == ImageKind::None)
         return Disc(cdio_open(QFile::encodeName(target).constData(), DRIVER_DEVICE));
 
-    std::optional<HandedImage> handed = driver == DRIVER_NRG ? handNeroImage(target) : handSheet(target, driver);
+    std::optional<HandedImage> handed = kind == ImageKind::Nero ? handNeroImage(target) : handSheet(target, kind);
     if (!handed)
         return Disc();
     std::function<void()> hook;
@@ -732,7 +375,7 @@ Disc openDisc(const QString &target)
         // opened disc needs none.
         static std::mutex opening;
         const std::lock_guard lock(opening);
-        disc = cdio_open(QFile::encodeName(handed->name).constData(), driver);
+        disc = cdio_open(QFile::encodeName(handed->name).constData(), driverOf(kind));
     }
     // libcdio holds the files open by then; ours stay open beside them, so
     // that the names it was given lead to them for as long as the disc is.
@@ -776,28 +419,6 @@ bool startsPastEndOfDataFile(_CdIo *disc, const TrackEntry &track)
 {
     return disc && cdio_get_driver_id(disc) == DRIVER_CDRDAO && track.audio && track.sectorCount > 0
         && !audioSectorHoldsData(disc, track.firstSector);
-}
-
-bool isSoundNeroImage(const QString &image)
-{
-    return neroFileIsSound(openOrdinaryFile(image));
-}
-
-QString missingDataFile(const QString &image)
-{
-    const std::optional<QList<NamedFile>> files = dataFilesOf(image);
-    if (!files)
-        return {};
-    for (const NamedFile &file : *files) {
-        if (file.cdText)
-            continue; // CD-TEXT is no data
-        const bool found = std::any_of(file.paths.begin(), file.paths.end(), [](const QString &path) {
-            return QFileInfo::exists(path);
-        });
-        if (!found)
-            return file.paths.first();
-    }
-    return {};
 }
 
 QList<TrackEntry> tableOfContents(const QString &target)
@@ -862,11 +483,6 @@ QString msfText(qint64 sectors)
         .arg(sectors / (60 * kSectorsPerSecond), 2, 10, QChar(u'0'))
         .arg(sectors / kSectorsPerSecond % 60, 2, 10, QChar(u'0'))
         .arg(sectors % kSectorsPerSecond, 2, 10, QChar(u'0'));
-}
-
-bool isDiscImageName(const QString &path)
-{
-    return driverFor(path) != DRIVER_DEVICE;
 }
 
 } // namespace platform::cdrom

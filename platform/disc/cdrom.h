@@ -22,7 +22,9 @@ QString msfText(qint64 sectors);
 // What a CD-ROM drive holds, read from the table of contents of the disc in a
 // device (/dev/sr0) or of a disc image (.cue, .toc, .nrg). No disc, no such
 // device or an unreadable image read as an empty drive; nothing here blocks
-// longer than the device's own answer.
+// longer than the device's own answer. The image files themselves (their
+// kinds, the files they name, the checks made before libcdio reads them)
+// are discimage.h's.
 
 // Numbers of the audio tracks, in order; empty when there are none.
 QList<int> audioTracks(const QString &target);
@@ -40,9 +42,6 @@ QString cleanLabel(QStringView label);
 
 // Optical drives present on this machine (/dev/sr0 ...).
 QStringList presentOpticalDevices();
-
-// True for a file name with a disc-image ending (.cue, .toc, .nrg).
-bool isDiscImageName(const QString &path);
 
 // One entry of a disc's table of contents.
 struct TrackEntry
@@ -73,11 +72,11 @@ using Disc = std::unique_ptr<_CdIo, DiscCloser>;
 // driver of its kind (.cue BIN/CUE, .toc cdrdao, .nrg Nero), anything else
 // as a device. Null when it cannot be opened, and for an image that is, or
 // names, anything but ordinary files (a pipe would block the opening for
-// good). Every file of an image is opened and checked here, and libcdio
-// reads those very files whatever happens to their names meanwhile: it is
-// given only /proc/self/fd/N names and links to them in a private folder
-// (0700) of our own. libcdio's own log output is silenced from the first
-// call on.
+// good). Every file of an image is opened and checked here (the checks of
+// discimage.h), and libcdio reads those very files whatever happens to
+// their names meanwhile: it is given only /proc/self/fd/N names and links
+// to them in a private folder (0700) of our own. libcdio's own log output
+// is silenced from the first call on.
 // Safe to call from several threads: one sheet is parsed at a time.
 Disc openDisc(const QString &target);
 
@@ -97,17 +96,5 @@ QList<TrackEntry> tableOfContents(_CdIo *disc);
 // the table of contents counts them all the same. Reads the track's first
 // sector twice, so only a rip and its checks ask.
 bool startsPastEndOfDataFile(_CdIo *disc, const TrackEntry &track);
-
-// True when a Nero image (.nrg) has the layout libcdio reads it by: the
-// footer at the end points at a chain of chunks that lies within the file,
-// each of the size its kind needs, with one list of 1 to 99 tracks.
-// libcdio trusts every size and offset in it, so an image damaged or made
-// up could make it read or write past its buffers: openDisc opens no other
-// Nero image.
-bool isSoundNeroImage(const QString &image);
-
-// The first data file a disc image (.cue, .toc) names that does not exist,
-// as a path; empty when every one is there, or for anything else.
-QString missingDataFile(const QString &image);
 
 } // namespace platform::cdrom

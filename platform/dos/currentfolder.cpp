@@ -108,6 +108,46 @@ Result<QString> currentDosFolderOn(QChar letter, const DriveTable &table)
     return drive->root();
 }
 
+Result<QString> fullDosPath(const QString &dosPath, const DriveTable &table)
+{
+    if (isFullDosPath(dosPath))
+        return dosPath;
+    const bool namesDrive = startsWithDriveLetter(dosPath);
+    const QString rest = namesDrive ? dosPath.mid(2) : dosPath;
+    // Relative to the current folder of the named drive, or of the current one.
+    const Result<QString> base = namesDrive ? currentDosFolderOn(dosPath.at(0), table) : currentDosFolder(table);
+    if (!base)
+        return base;
+    if (rest.startsWith(u'\\') || rest.startsWith(u'/'))
+        return base->left(2) + rest; // from the root of the current drive
+    return joinDos(base.value(), rest);
+}
+
+Result<QString> toHostPath(const QString &dosPath)
+{
+    const Result<DriveTable> table = DriveTable::load();
+    if (!table)
+        return Result<QString>::failure(table.error());
+    return toHostPath(dosPath, table.value());
+}
+
+Result<QString> toHostPath(const QString &dosPath, const DriveTable &table)
+{
+    const Result<QString> full = fullDosPath(dosPath, table);
+    if (!full)
+        return full;
+    return fullDosPathToHost(full.value(), table);
+}
+
+Result<QString> resolveFileArgument(const QString &argument)
+{
+    if (const QString refused = unfitNameInArgument(argument); !refused.isEmpty())
+        return Result<QString>::failure(refused);
+    if (argument.startsWith(u'/'))
+        return QDir::cleanPath(argument);
+    return toHostPath(argument);
+}
+
 Status setCurrentDrive(QChar letter)
 {
     letter = letter.toLower();

@@ -26,6 +26,22 @@ Result<QString> currentDosFolder(const DriveTable &table);
 // none was made current).
 Result<QString> currentDosFolderOn(QChar letter, const DriveTable &table);
 
+// The DOS path completed as DOS completes it: a path without a drive letter
+// is taken on the current drive, a path without a leading backslash in the
+// current folder of its drive ("x.wav" in c:\temp gives "c:\temp\x.wav",
+// "\x.wav" gives "c:\x.wav"). A full path (isFullDosPath) stays as it is.
+Result<QString> fullDosPath(const QString &dosPath, const DriveTable &table);
+
+// DOS path -> host path: the path completed as above, then taken through
+// the drive table as fullDosPathToHost (dospath.h) does.
+Result<QString> toHostPath(const QString &dosPath);
+Result<QString> toHostPath(const QString &dosPath, const DriveTable &table);
+
+// A file name argument of a tool: a host absolute path ("/tmp/x.wav") as it
+// is, anything else as a DOS path, relative to the current folder. A name in
+// it that cannot stand in a DOS path is refused, in host paths too.
+Result<QString> resolveFileArgument(const QString &argument);
+
 // Makes the drive of this letter current, at that drive's current folder
 // (its root until a folder on it was made current).
 Status setCurrentDrive(QChar letter);

@@ -1,6 +1,5 @@
 #include "platform/dos/dospath.h"
 
-#include "platform/dos/currentfolder.h"
 #include "platform/system/visibletext.h"
 
 #include <QDir>
@@ -279,33 +278,13 @@ QString joinDos(const QString &folder, const QString &name)
     return folder + u'\\' + name;
 }
 
-Result<QString> toHostPath(const QString &dosPath)
+Result<QString> fullDosPathToHost(const QString &fullPath, const DriveTable &table)
 {
-    const Result<DriveTable> table = DriveTable::load();
-    if (!table)
-        return Result<QString>::failure(table.error());
-    return toHostPath(dosPath, table.value());
-}
-
-Result<QString> toHostPath(const QString &dosPath, const DriveTable &table)
-{
-    DosParts parts = parseDos(dosPath);
+    const DosParts parts = parseDos(fullPath);
+    if (parts.letter.isNull() || !parts.rooted)
+        return Result<QString>::failure(
+            QStringLiteral("The DOS path %1 does not start at the root of a drive.").arg(visibleText(fullPath)));
     QStringList names;
-    if (!parts.rooted) {
-        // Relative to the current folder of the named drive, or of the current one.
-        const Result<QString> base = parts.letter.isNull() ? currentDosFolder(table)
-                                                           : currentDosFolderOn(parts.letter, table);
-        if (!base)
-            return Result<QString>::failure(base.error());
-        const DosParts baseParts = parseDos(base.value());
-        parts.letter = baseParts.letter;
-        names = baseParts.names;
-    } else if (parts.letter.isNull()) {
-        const Result<QString> current = currentDosFolder(table);
-        if (!current)
-            return Result<QString>::failure(current.error());
-        parts.letter = current.value().at(0);
-    }
     appendNormalised(names, parts.names);
 
     const Result<Drive> drive = table.drive(parts.letter);
@@ -355,16 +334,13 @@ Result<QString> toDosPathOn(const QString &hostPath, const Drive &drive)
     return dosPathOn(hostPath, canonicalised(hostPath), canonicalised(drive.target), drive);
 }
 
-Result<QString> resolveFileArgument(const QString &argument)
+QString unfitNameInArgument(const QString &argument)
 {
-    if (argument.startsWith(u'/')) {
-        if (auto refused = firstUnfitName(argument.split(u'/', Qt::SkipEmptyParts), argument))
-            return *refused;
-        return QDir::cleanPath(argument);
-    }
-    if (auto refused = firstUnfitName(parseDos(argument).names, argument))
-        return *refused;
-    return toHostPath(argument);
+    const QStringList names = argument.startsWith(u'/') ? argument.split(u'/', Qt::SkipEmptyParts)
+                                                         : parseDos(argument).names;
+    if (auto refused = firstUnfitName(names, argument))
+        return refused->error();
+    return {};
 }
 
 static_assert(kMaxArgumentBytes == PATH_MAX);

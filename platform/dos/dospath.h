@@ -64,14 +64,13 @@ QStringList matchPatternInFolder(const QString &hostFolder, const QString &patte
 // empty one ("*.*" and "readme.*" match "readme").
 bool matchesDosPattern(const QString &name, const QString &pattern);
 
-// DOS path -> host path. The drive letter goes through the drive table; a
-// path without one is taken on the current drive, a path without a leading
-// backslash in the current folder. Each name is matched as stated above;
-// names that do not exist (a file about to be written) are kept as given.
-// "." and ".." are resolved and never climb above the drive's root. '/'
-// separates names as '\' does.
-Result<QString> toHostPath(const QString &dosPath);
-Result<QString> toHostPath(const QString &dosPath, const DriveTable &table);
+// Full DOS path (see isFullDosPath) -> host path. The drive letter goes
+// through the drive table; each name is matched as stated above; names that
+// do not exist (a file about to be written) are kept as given. "." and ".."
+// are resolved and never climb above the drive's root. '/' separates names
+// as '\' does. A path that is not full is refused: only the current folder
+// completes it (toHostPath in currentfolder.h takes any DOS path).
+Result<QString> fullDosPathToHost(const QString &fullPath, const DriveTable &table);
 
 // Host path -> DOS path: the fixed-disk drive whose folder is the longest
 // prefix of the path, then the rest joined with backslashes. A drive root is
@@ -82,10 +81,11 @@ Result<QString> toDosPath(const QString &hostPath, const DriveTable &table);
 // The same on the given drive; a failure when the path lies outside it.
 Result<QString> toDosPathOn(const QString &hostPath, const Drive &drive);
 
-// A file name argument of a tool: a host absolute path ("/tmp/x.wav") as it
-// is, anything else as a DOS path. A name in it that cannot stand in a DOS
-// path is refused, in host paths too.
-Result<QString> resolveFileArgument(const QString &argument);
+// The refusal of the first name in a file name argument of a tool that
+// cannot stand in a DOS path, in a host absolute path ("/tmp/x.wav") as in
+// a DOS path; empty when every name can stand (resolveFileArgument in
+// currentfolder.h refuses such an argument).
+QString unfitNameInArgument(const QString &argument);
 // The longest argument a tool takes: no file name or switch is longer than
 // the longest path the host allows (PATH_MAX).
 inline constexpr qsizetype kMaxArgumentBytes = 4096;

@@ -1,6 +1,7 @@
 #include "platform/dos/drives.h"
 
 #include "platform/disc/cdrom.h"
+#include "platform/disc/discimage.h"
 #include "platform/dos/homepath.h"
 #include "platform/system/visibletext.h"
 

@@ -1,6 +1,6 @@
 #include "platform/dos/hostfolder.h"
 
-#include "platform/dos/dospath.h"
+#include "platform/dos/currentfolder.h"
 #include "platform/system/visibletext.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "platform/dos/lookup.h"
 
 #include "platform/disc/cdrom.h"
+#include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/drives.h"
 #include "platform/system/visibletext.h"

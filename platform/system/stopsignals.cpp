@@ -1,8 +1,8 @@
 #include "platform/system/stopsignals.h"
 
-#include "platform/system/wholefile.h"
-
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -20,6 +20,14 @@ static_assert(std::atomic<int>::is_always_lock_free);
 std::string_view g_fileLost;
 std::string_view g_nothingLost;
 
+// The cleanups, for the handler: a fixed table, so that adding one never
+// allocates, of lock-free pointers that a handler in another thread reads
+// whole. Constant-initialised, so that a unit's static initialisation may
+// add to it whatever the order of units.
+constinit std::atomic<StopCleanup> g_cleanups[kMostStopCleanups] = {};
+constinit std::atomic<int> g_cleanupCount = 0;
+static_assert(std::atomic<StopCleanup>::is_always_lock_free);
+
 void recordSignal(int signal)
 {
     g_stopSignal = signal;
@@ -31,10 +39,16 @@ void writeStderr(std::string_view text)
 }
 
 // Async-signal-safe calls only.
-void dropUnfinishedAndExit(int signal)
+void cleanUpAndExit(int signal)
 {
-    // Nothing begun, or the file already complete, loses nothing.
-    writeStderr(WholeFile::abandonOpenFiles() ? g_fileLost : g_nothingLost);
+    // Every cleanup runs, also after one that lost something.
+    bool lost = false;
+    const int count = std::min(g_cleanupCount.load(), kMostStopCleanups);
+    for (int i = 0; i < count; ++i) {
+        if (const StopCleanup cleanup = g_cleanups[i].load())
+            lost = cleanup() || lost;
+    }
+    writeStderr(lost ? g_fileLost : g_nothingLost);
     ::_exit(128 + signal);
 }
 
@@ -97,12 +111,20 @@ int takeStopSignal()
     return g_stopSignal.exchange(0);
 }
 
+void addStopCleanup(StopCleanup cleanup)
+{
+    const int slot = g_cleanupCount.fetch_add(1);
+    if (slot >= kMostStopCleanups)
+        std::abort(); // raise kMostStopCleanups
+    g_cleanups[slot] = cleanup;
+}
+
 void endOnStopSignals(std::string_view fileLost, std::string_view nothingLost)
 {
     g_fileLost = fileLost;
     g_nothingLost = nothingLost;
     struct sigaction action {};
-    action.sa_handler = dropUnfinishedAndExit;
+    action.sa_handler = cleanUpAndExit;
     action.sa_mask = stopSignalSet(); // one handler at a time
     catchStopSignals(action);
 }

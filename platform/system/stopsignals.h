@@ -34,11 +34,25 @@ int stopSignalSeen();
 // The same, and forgets it.
 int takeStopSignal();
 
+// What must be done when a stop signal ends the program (below), such as
+// dropping the unfinished files being written; it tells whether the stop
+// loses something. It runs in the signal handler: async-signal-safe calls
+// only, no allocation, no lock.
+using StopCleanup = bool (*)() noexcept;
+inline constexpr int kMostStopCleanups = 4;
+
+// Adds a cleanup, one of at most kMostStopCleanups (more is a programming
+// error: the program aborts), before a stop signal can end the program: a
+// unit adds its own while the program's statics are initialised, before
+// main() can call endOnStopSignals. So a unit that no program links (its
+// files never written) adds nothing.
+void addStopCleanup(StopCleanup cleanup);
+
 // From now on a stop signal ends the program at once, with status 128 +
-// signal number: the unfinished whole files of the process are dropped
-// (WholeFile::abandonOpenFiles) and stderr gets fileLost when there was
-// one, else nothingLost. The texts must last as long as the program
-// (string literals).
+// signal number: every cleanup added runs (whole files: the unfinished
+// files of the process are dropped) and stderr gets fileLost when any of
+// them lost something, else nothingLost. The texts must last as long as the
+// program (string literals).
 void endOnStopSignals(std::string_view fileLost, std::string_view nothingLost);
 
 // Holds signals back for its life, in the calling thread: one that comes

@@ -561,6 +561,18 @@ bool WholeFile::abandonOpenFiles() noexcept
     return any;
 }
 
+namespace {
+
+// A stop signal that ends the program drops the unfinished files. Added
+// while the statics are initialised, before main() can install the
+// handler that runs it, in every program that writes whole files.
+[[maybe_unused]] const bool g_abandonedOnStop = [] {
+    addStopCleanup(&WholeFile::abandonOpenFiles);
+    return true;
+}();
+
+} // namespace
+
 QString fileBehindLink(const QString &path)
 {
     return followLinks(path).file;

@@ -142,7 +142,7 @@ public:
     int error() const { return m_error; }
 
     // For a stop-signal handler (async-signal-safe; the program ends right
-    // after it): removes the hidden names of the unfinished files of the
+    // after it), as which it is added (addStopCleanup): removes the hidden names of the unfinished files of the
     // process, whichever thread writes them, and tells whether there was any
     // unfinished file, that is whether the stop loses a file being written.
     static bool abandonOpenFiles() noexcept;

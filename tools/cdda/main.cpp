@@ -3,7 +3,9 @@
 // the track. Switches: cddaoptions.cpp (cddaHelpText).
 
 #include "platform/disc/cdrom.h"
+#include "platform/disc/discimage.h"
 #include "platform/dos/consoleprotocol.h"
+#include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/home.h"

@@ -1,5 +1,6 @@
 #include "tools/cdplayer/player.h"
 
+#include "platform/disc/discimage.h"
 #include "tools/cdplayer/tracksteps.h"
 
 #include <cdio/cdio.h>

@@ -1,5 +1,6 @@
 #include "tools/command/programsearch.h"
 
+#include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/drives.h"
 

@@ -1,5 +1,6 @@
 // l3enc.exe: encodes one WAV file into an MP3 file.
 //   l3enc input.wav output.mp3 [-br rate] [-dm] [-hq] [-crc]
+#include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/home.h"
 #include "platform/system/stopsignals.h"

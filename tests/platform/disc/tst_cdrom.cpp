@@ -3,6 +3,7 @@
 // unreadable drive shows nothing and prints nothing.
 
 #include "platform/disc/cdrom.h"
+#include "platform/disc/discimage.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/lookup.h"
 #include "tests/support/pipedimages.h"
@@ -143,8 +144,6 @@ private slots:
     void plainSheetOpensWithNothingWritten();
     void cutShortImage_data();
     void cutShortImage();
-    void missingDataFile_data();
-    void missingDataFile();
     void singleTrackFiles();
     void cdrdaoTocImage();
     void displayText_data();
@@ -477,47 +476,6 @@ void TestCdrom::cutShortImage()
     }
     QCOMPARE(counts, sectorCounts); // never negative
     QCOMPARE(pastEnd, pastEndOfDataFile);
-}
-
-void TestCdrom::missingDataFile_data()
-{
-    QTest::addColumn<QString>("imageName");
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("missing"); // in the image's folder; empty for none
-    QTest::newRow("sheet, all there") << "s.cue" << QByteArray("FILE \"data.bin\" BINARY\n  TRACK 01 AUDIO\n")
-                                      << "";
-    QTest::newRow("sheet, name in other case") << "s.cue" << QByteArray("FILE \"DATA.BIN\" BINARY\n  TRACK 01 AUDIO\n")
-                                               << "DATA.BIN";
-    QTest::newRow("sheet, unquoted name") << "s.cue" << QByteArray("FILE data.bin BINARY\n") << "";
-    QTest::newRow("sheet, unquoted name missing") << "s.cue" << QByteArray("FILE gone.bin BINARY\n") << "gone.bin";
-    // A quoted name stands whole: its first word is another file.
-    QTest::newRow("sheet, quoted name with a blank") << "s.cue" << QByteArray("FILE \"data.bin 2\" BINARY\n")
-                                                     << "data.bin 2";
-    QTest::newRow("sheet, second file missing")
-        << "s.cue" << QByteArray("FILE \"data.bin\" BINARY\n  TRACK 01 AUDIO\nFILE \"two.bin\" BINARY\n")
-        << "two.bin";
-    QTest::newRow("sheet, CD-TEXT file is no data") << "s.cue" << QByteArray("CDTEXTFILE \"t.cdt\"\nFILE \"data.bin\" BINARY\n")
-                                                    << "";
-    QTest::newRow("TOC, all there") << "t.toc" << QByteArray("CD_DA\nTRACK AUDIO\nFILE \"data.bin\" 0 00:00:10\n") << "";
-    QTest::newRow("TOC, data file missing") << "t.toc" << QByteArray("CD_DA\nTRACK AUDIO\nAUDIOFILE \"gone.bin\" 0\n")
-                                            << "gone.bin";
-}
-
-void TestCdrom::missingDataFile()
-{
-    QFETCH(QString, imageName);
-    QFETCH(QByteArray, text);
-    QFETCH(QString, missing);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    QFile data(folder.filePath(QStringLiteral("data.bin")));
-    QVERIFY(data.open(QIODevice::WriteOnly));
-    data.close();
-    QFile image(folder.filePath(imageName));
-    QVERIFY(image.open(QIODevice::WriteOnly));
-    image.write(text);
-    image.close();
-    QCOMPARE(cdrom::missingDataFile(image.fileName()), missing.isEmpty() ? QString() : folder.filePath(missing));
 }
 
 void TestCdrom::singleTrackFiles()
