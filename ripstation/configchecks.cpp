@@ -4,7 +4,7 @@
 
 int linesChecked(ConfigCheck check)
 {
-    return check == ConfigCheck::Focus ? 5 : kConfigLines;
+    return check == ConfigCheck::Focus ? kConfigShortReadLines : kConfigLines;
 }
 
 CheckDecision decideCheck(ConfigCheck check, const ConfigFound &found, qint16 selectedBitrateCode)

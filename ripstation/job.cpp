@@ -4,7 +4,6 @@
 #include "ripstation/batchfiles.h"
 #include "ripstation/tempfiles.h"
 #include "platform/dos/currentfolder.h"
-#include "platform/dos/dospath.h"
 #include "platform/dos/lookup.h"
 #include "platform/system/visibletext.h"
 

@@ -39,6 +39,9 @@ struct ConfigRecord
 inline constexpr int kConfigTextLines = 4;
 inline constexpr int kConfigLastIntegerLine = 12;
 inline constexpr int kConfigLines = 13;
+// The lines the main window's short reads take (when it gets the focus, and
+// for Track Info): the four texts and line 5, the first integer.
+inline constexpr int kConfigShortReadLines = kConfigTextLines + 1;
 
 // The drive that the drive text names: its first two characters, the drive
 // letter and colon ("d: [MUSIC]" gives "d:").

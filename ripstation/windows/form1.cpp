@@ -285,7 +285,7 @@ void Form1::trackInfo()
         showMessage(QStringLiteral("You must select at least 1 track to get info on."));
         return;
     }
-    const platform::Result<ConfigRecord> config = readConfig(5);
+    const platform::Result<ConfigRecord> config = readConfig(kConfigShortReadLines);
     if (!config) {
         showMessage(config.error());
         return;

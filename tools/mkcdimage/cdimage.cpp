@@ -263,14 +263,11 @@ platform::Status writeImage(const QString &cuePath, const ImageSpec &spec)
     if (Status committed = bin.commit(platform::WholeFile::Replace::Target); !committed)
         return writeFailure(binPath, committed);
 
-    platform::WholeFile cue(cuePath);
-    Status written = cue.open(platform::WholeFile::Permissions::KeptFromTarget);
-    if (written)
-        written = cue.write(cueText(binName, spec).toUtf8());
-    if (written)
-        written = cue.commit(platform::WholeFile::Replace::Target);
-    if (!written)
-        return writeFailure(cuePath, written);
+    const platform::WholeFileWritten cue = platform::writeWholeFile(
+        cuePath, cueText(binName, spec).toUtf8(), platform::WholeFile::Permissions::KeptFromTarget,
+        platform::WholeFile::Replace::Target);
+    if (!cue.status)
+        return writeFailure(cuePath, cue.status);
     return platform::success();
 }
 
