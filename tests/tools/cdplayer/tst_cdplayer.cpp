@@ -1,6 +1,7 @@
 // The CD player: its pure parts, the player driving the right sectors into
 // a recording sink, and the window doing the same through its controls.
 
+#include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tests/tools/cdplayer/recordingsink.h"
 #include "platform/dos/drives.h"
@@ -905,7 +906,13 @@ void TestCdPlayer::windowNoticesAnotherDisc()
     auto *drives = f.control<QComboBox>("driveList");
     QCOMPARE(tracks->topLevelItemCount(), 2);
     tracks->setCurrentItem(tracks->topLevelItem(1));
-    QTest::qWait(PlayerWindow::kLookIntervalMs + 500);
+    // Looks held at the drive until one has both its scan and its reading of
+    // the disc there; a second such look shows that the first one's reading
+    // has been handed over, as the player reads again only once it has.
+    for (int look = 0; look < 2; ++look) {
+        const StuckDrive held;
+        QTRY_COMPARE_WITH_TIMEOUT(held.waiting(), 2, kLookedAtTwice);
+    }
     QCOMPARE(f.window.player().currentTrack(), 2);
     QCOMPARE(tracks->currentItem()->text(0), QStringLiteral("2"));
 
