@@ -53,6 +53,31 @@ private:
     bool m_valid = false;
 };
 
+// A folder that refuses new, removed and renamed entries to anyone, root
+// included, for the life of the object, as a folder on a read-only disk
+// does: mode 0555 for a user; for root, whom modes do not hold, the
+// immutable attribute (which needs CAP_LINUX_IMMUTABLE and a file system
+// that keeps it). A refused change says "Permission denied" for the first,
+// "Operation not permitted" for the second. Where neither can be had,
+// isValid() is false and whyNot() says why.
+class LockedFolder
+{
+public:
+    explicit LockedFolder(const QString &path);
+    ~LockedFolder();
+    LockedFolder(const LockedFolder &) = delete;
+    LockedFolder &operator=(const LockedFolder &) = delete;
+
+    bool isValid() const { return m_locked != Lock::None; }
+    QString whyNot() const { return m_whyNot; }
+
+private:
+    enum class Lock { None, Mode, Immutable };
+    QString m_path;
+    Lock m_locked = Lock::None;
+    QString m_whyNot;
+};
+
 // A limit on the size of the files this process writes, for the life of the
 // object, with SIGXFSZ ignored: a write past it fails with EFBIG, as a full
 // disk fails one, for anyone.
@@ -74,6 +99,13 @@ private:
 
 // The same in a QProcess child modifier (async-signal-safe).
 void limitFileSizeForExec(qint64 bytes);
+
+// In a QProcess child modifier (async-signal-safe): the program run next
+// gets no thread, as at a user's limit of processes (EAGAIN). For a user it
+// is that limit, one process; root, whom the limit does not bind, gets a
+// system call filter that refuses new threads alone. On failure it says so
+// on stderr and ends the child with status 125.
+void limitToOneProcessForExec();
 
 // A small file system of its own (tmpfs) that fills up: mounted for the life
 // of the object in a mount namespace private to this test process (and the
