@@ -3,6 +3,7 @@
 // folder: afresh, for the user alone, never through what lies in its place.
 #include "settings/config.h"
 #include "ripstation/batchfiles.h"
+#include "tests/support/sampleconfig.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 
@@ -19,19 +20,13 @@
 
 namespace {
 
-// cddapath c:\cdda, mp3path d:\mp3, jitter correction off, Windows 95
-// ATAPI driver, 128,000 bits per second, CRC on.
+// The sample configuration with the MP3 files into d:\mp3 and the Windows 95
+// ATAPI driver.
 ConfigRecord jobSettings()
 {
-    ConfigRecord config;
-    config.cddaFolder = settings::Text(QStringLiteral("c:\\cdda"));
-    config.l3encFolder = settings::Text(QStringLiteral("c:\\l3enc"));
+    ConfigRecord config = sampleConfig();
     config.mp3Folder = settings::Text(QStringLiteral("d:\\mp3"));
-    config.stereo = 1;
-    config.bitrateCode = 9;
-    config.crcCheck = 1;
-    config.cdDriver = 2;
-    config.jitterCorrection = 0;
+    config.cdDriver = qint16(CdDriver::Win95Atapi);
     return config;
 }
 

@@ -11,6 +11,7 @@
 #include "ripstation/tempfiles.h"
 #include "platform/dos/currentfolder.h"
 #include "platform/dos/hostfolder.h"
+#include "tests/support/sampleconfig.h"
 #include "tests/support/scopedvariable.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
@@ -50,17 +51,9 @@ QByteArray shellWord(const QString &text)
 ConfigRecord configRecord(const QString &l3encFolder = QStringLiteral("c:\\l3enc"),
                           const QString &mp3Folder = kMp3Folder)
 {
-    ConfigRecord config;
-    config.cddaFolder = QStringLiteral("c:\\cdda");
+    ConfigRecord config = sampleConfig();
     config.l3encFolder = l3encFolder;
     config.mp3Folder = mp3Folder;
-    config.cdDrive = QStringLiteral("d:");
-    config.stereo = 1;
-    config.bitrateCode = 9;
-    config.crcCheck = 1;
-    config.cdDriver = 1;
-    config.jitterCorrection = 0;
-    config.scsiDevice = settings::Number::integer(0);
     return config;
 }
 
