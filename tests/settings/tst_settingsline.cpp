@@ -43,6 +43,8 @@ private Q_SLOTS:
     void numbers();
     void texts_data();
     void texts();
+    void numberLinesAtTheBounds_data();
+    void numberLinesAtTheBounds();
     void readerFaults_data();
     void readerFaults();
     void lineLengths_data();
@@ -147,6 +149,30 @@ void TestSettingsLine::texts()
     // Written back unchanged, the value gives the bytes it was read from.
     QCOMPARE(decoded.encoded(), bytes);
     QCOMPARE(settings::textLine(decoded), '"' + bytes + "\"\r\n");
+}
+
+// A number line holds a 16-bit integer: each end of its range reads back;
+// one past it is refused (readerFaults).
+void TestSettingsLine::numberLinesAtTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("value");
+    QTest::newRow("highest") << QByteArray("32767") << 32767;
+    QTest::newRow("lowest") << QByteArray("-32768") << -32768;
+}
+
+void TestSettingsLine::numberLinesAtTheBounds()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, value);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    writeFile(path, line + "\r\n");
+    settings::Reader reader(path);
+    QVERIFY(reader.open());
+    const auto number = reader.readInt16();
+    QVERIFY2(number, qPrintable(number.error()));
+    QCOMPARE(int(number.value()), value);
 }
 
 void TestSettingsLine::readerFaults_data()

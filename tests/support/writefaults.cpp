@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -284,6 +286,32 @@ LockedFolder::~LockedFolder()
     }
 }
 
+namespace {
+
+// What the SyncFault alive asks for; g_syncError 0: nothing (any more).
+std::atomic<int> g_syncError = 0;
+std::atomic<pid_t> g_syncSparedThread = 0; // 0: none spared
+std::atomic<bool> g_syncFailed = false;
+
+} // namespace
+
+SyncFault::SyncFault(int error, Thread thread)
+{
+    g_syncFailed = false;
+    g_syncSparedThread = thread == Thread::Other ? ::gettid() : 0;
+    g_syncError = error;
+}
+
+SyncFault::~SyncFault()
+{
+    g_syncError = 0;
+}
+
+bool SyncFault::done() const
+{
+    return g_syncFailed;
+}
+
 FileSizeLimit::FileSizeLimit(qint64 bytes)
 {
     m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -386,3 +414,20 @@ QString runTrouble(const QProcess &process)
 }
 
 } // namespace writefaults
+
+// Stands in for the system's fdatasync in the programs linked with this
+// file, and hands each call on to it but the one a SyncFault fails.
+extern "C" int fdatasync(int fd)
+{
+    using Sync = int (*)(int);
+    static const Sync system = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
+    int error = writefaults::g_syncError;
+    const pid_t spared = writefaults::g_syncSparedThread;
+    if (error != 0 && (spared == 0 || ::gettid() != spared)
+        && writefaults::g_syncError.compare_exchange_strong(error, 0)) {
+        writefaults::g_syncFailed = true;
+        errno = error;
+        return -1;
+    }
+    return system(fd);
+}

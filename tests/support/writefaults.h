@@ -78,6 +78,24 @@ private:
     QString m_whyNot;
 };
 
+// One sync of a file's data (fdatasync) made by this process, while the
+// object lives, fails with `error` as a write-back that went wrong does
+// (EIO); every other sync goes to the system. The one failed is the first
+// that comes, or the first on a thread other than the one that made the
+// object (a sync while writing), as told.
+class SyncFault
+{
+public:
+    enum class Thread { Any, Other };
+    SyncFault(int error, Thread thread);
+    ~SyncFault();
+    SyncFault(const SyncFault &) = delete;
+    SyncFault &operator=(const SyncFault &) = delete;
+
+    // Whether the sync has been failed by now.
+    bool done() const;
+};
+
 // A limit on the size of the files this process writes, for the life of the
 // object, with SIGXFSZ ignored: a write past it fails with EFBIG, as a full
 // disk fails one, for anyone.

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -531,6 +532,10 @@ void TestWholeFile::writeFaults_data()
         row("file size limit") << "file size limit" << mode << QString::fromLocal8Bit(std::strerror(EFBIG));
         row("full disk") << "full disk" << mode << QString::fromLocal8Bit(std::strerror(ENOSPC));
         row("folder refuses new files") << "unwritable folder" << mode << QString::fromLocal8Bit(std::strerror(EACCES));
+        // A write-back that failed, found by the sync before the naming, or
+        // by one while writing that a later sync, finding nothing, must not undo.
+        row("sync before naming fails") << "sync" << mode << QString::fromLocal8Bit(std::strerror(EIO));
+        row("sync while writing fails") << "sync while writing" << mode << QString::fromLocal8Bit(std::strerror(EIO));
     }
 }
 
@@ -556,15 +561,25 @@ void TestWholeFile::writeFaults()
     QVERIFY(writeFile(path, "old"));
 
     platform::Status status = platform::success();
+    std::optional<writefaults::SyncFault> syncFault;
+    const bool whileWriting = fault == QStringLiteral("sync while writing");
     const auto writeWhole = [&] {
         WholeFile file(path);
-        status = file.open(WholeFile::Permissions::OfNewFile, unfinished);
+        status = file.open(WholeFile::Permissions::OfNewFile, unfinished,
+                           whileWriting ? WholeFile::Syncing::WhileWriting : WholeFile::Syncing::BeforeNaming);
         for (int i = 0; status && i < 64; ++i)
             status = file.write(QByteArray(16 * 1024, 'x'));
+        // The sync while writing comes before the writer's own.
+        if (status && whileWriting)
+            QVERIFY(QTest::qWaitFor([&] { return syncFault->done(); }, 10000));
         if (status)
             status = file.commit(WholeFile::Replace::Target);
     };
-    if (fault == QStringLiteral("file size limit")) {
+    if (fault.startsWith(QStringLiteral("sync"))) {
+        syncFault.emplace(EIO, whileWriting ? writefaults::SyncFault::Thread::Other : writefaults::SyncFault::Thread::Any);
+        writeWhole();
+        QVERIFY(syncFault->done());
+    } else if (fault == QStringLiteral("file size limit")) {
         const writefaults::FileSizeLimit limit(100 * 1024);
         QVERIFY(limit.isValid());
         writeWhole();
