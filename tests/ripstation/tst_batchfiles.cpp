@@ -76,6 +76,9 @@ class TestBatchFiles : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
+
     void ripBatch_data();
     void ripBatch();
     void encodeBatch_data();
@@ -86,7 +89,21 @@ private Q_SLOTS:
     void writesAfresh();
     void writeFailures_data();
     void writeFailures();
+
+private:
+    std::unique_ptr<TestHome> m_home;
 };
+
+void TestBatchFiles::init()
+{
+    m_home = std::make_unique<TestHome>();
+    QVERIFY(m_home->isValid());
+}
+
+void TestBatchFiles::cleanup()
+{
+    m_home.reset();
+}
 
 void TestBatchFiles::ripBatch_data()
 {
@@ -191,11 +208,9 @@ void TestBatchFiles::writesAfresh()
     QFETCH(QString, before);
     QFETCH(QString, dosName);
     QFETCH(QString, written);
-    TestHome home;
-    QVERIFY(home.isValid());
-    const QString folder = home.driveC() + QStringLiteral("/windows/temp");
+    const QString folder = m_home->driveC() + QStringLiteral("/windows/temp");
     const QString path = folder + u'/' + written;
-    const QString elsewhere = home.writeFile(QStringLiteral("elsewhere/run.bat"), "keep me\r\n");
+    const QString elsewhere = m_home->writeFile(QStringLiteral("elsewhere/run.bat"), "keep me\r\n");
     if (before.compare(QStringLiteral("file"), Qt::CaseInsensitive) == 0) {
         QVERIFY(writeFile(path, "old line\r\n"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
@@ -203,7 +218,7 @@ void TestBatchFiles::writesAfresh()
     } else if (before == QStringLiteral("link")) {
         QVERIFY(QFile::link(elsewhere, path));
     } else if (before == QStringLiteral("dangling link")) {
-        QVERIFY(QFile::link(home.driveC() + QStringLiteral("/elsewhere/gone.bat"), path));
+        QVERIFY(QFile::link(m_home->driveC() + QStringLiteral("/elsewhere/gone.bat"), path));
     }
 
     const Umask permissive(0); // a new file would be 0666
@@ -216,7 +231,7 @@ void TestBatchFiles::writesAfresh()
     QCOMPARE(modeOf(path), 0600); // an ordinary file, no longer a link
     QCOMPARE(readFile(path), QByteArray("cdda /T 1\r\ncdda /T 2\r\n"));
     QCOMPARE(readFile(elsewhere), QByteArray("keep me\r\n"));
-    QCOMPARE(entries(home.driveC() + QStringLiteral("/elsewhere")), QStringList{QStringLiteral("run.bat")});
+    QCOMPARE(entries(m_home->driveC() + QStringLiteral("/elsewhere")), QStringList{QStringLiteral("run.bat")});
 }
 
 void TestBatchFiles::writeFailures_data()
@@ -237,13 +252,11 @@ void TestBatchFiles::writeFailures()
     QFETCH(QString, fault);
     QFETCH(QString, dosName);
     QFETCH(QString, reason);
-    TestHome home;
-    QVERIFY(home.isValid());
-    const QString folder = home.driveC() + QStringLiteral("/windows/temp");
+    const QString folder = m_home->driveC() + QStringLiteral("/windows/temp");
     if (fault == QStringLiteral("folder in its place"))
         QVERIFY(QDir(folder).mkdir(QStringLiteral("cddaset.bat")));
     const QStringList before = entries(folder);
-    const QStringList driveBefore = entries(home.driveC());
+    const QStringList driveBefore = entries(m_home->driveC());
 
     platform::Result<QString> written = QString();
     const auto write = [&] { written = writeBatchFile(dosName, {"cdda /T 1"}); };
@@ -259,9 +272,9 @@ void TestBatchFiles::writeFailures()
 
     QVERIFY(!written);
     QCOMPARE(written.error(), QStringLiteral("The batch file %1 cannot be written").arg(dosName)
-                                  + QString(reason).replace(QStringLiteral("%dosdevices"), home.dosdevices()));
+                                  + QString(reason).replace(QStringLiteral("%dosdevices"), m_home->dosdevices()));
     QCOMPARE(entries(folder), before);
-    QCOMPARE(entries(home.driveC()), driveBefore);
+    QCOMPARE(entries(m_home->driveC()), driveBefore);
 }
 
 QTEST_GUILESS_MAIN(TestBatchFiles)

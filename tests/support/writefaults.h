@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <linux/filter.h>
 #include <sys/resource.h>
 
 class QProcess;
@@ -117,6 +118,14 @@ private:
 
 // The same in a QProcess child modifier (async-signal-safe).
 void limitFileSizeForExec(qint64 bytes);
+
+// Filters the system calls of this thread and of the programs it starts,
+// where the system lets a process filter its own (seccomp): `rules` are
+// classic BPF statements that see the call's number loaded and end in a
+// SECCOMP_RET_* verdict; the calls of another machine's ABI are let through.
+// Async-signal-safe, for a child modifier; at most 32 rules. False when the
+// filter could not be installed (errno says why).
+bool filterSystemCalls(const sock_filter *rules, unsigned short count);
 
 // In a QProcess child modifier (async-signal-safe): the program run next
 // gets no thread, as at a user's limit of processes (EAGAIN). For a user it

@@ -61,6 +61,16 @@ struct PlayerFixture
     {
         return QTest::qWaitFor([&] { return sink->taken().size() >= bytes; }, kWaitMs);
     }
+    // Loads the disc and plays the track until the sink has taken 16 sectors.
+    bool playUntilTaken(const QString &target, int track = 1)
+    {
+        if (!load(target))
+            return false;
+        if (track != 1)
+            player.chooseTrack(track);
+        player.play();
+        return waitTaken(16 * kSectorBytes);
+    }
     RecordingSink *sink; // owned by the player
     Player player;
 };
@@ -397,11 +407,8 @@ void TestCdPlayer::playsDiscToEndSkippingData()
 void TestCdPlayer::positionAsHeardAndPause()
 {
     TestHome home;
-    const QString cue = home.setAudioDisc(u'd', {300, 200});
-    PlayerFixture f(16 * kSectorBytes);
-    QVERIFY(f.load(cue));
-    f.player.play();
-    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    PlayerFixture f;
+    QVERIFY(f.playUntilTaken(home.setAudioDisc(u'd', {300, 200})));
     QCOMPARE(f.player.position(), qint64(0));
     f.sink->hear(10 * kSectorBytes + 100);
     QTRY_COMPARE_WITH_TIMEOUT(f.player.position(), qint64(10), kWaitMs);
@@ -563,11 +570,8 @@ void TestCdPlayer::discCutShortWhilePlaying()
 {
     TestHome home;
     const QString cue = home.setAudioDisc(u'd', {300, 600});
-    PlayerFixture f(16 * kSectorBytes);
-    QVERIFY(f.load(cue));
-    f.player.chooseTrack(2);
-    f.player.play();
-    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    PlayerFixture f;
+    QVERIFY(f.playUntilTaken(cue, 2));
     QSignalSpy failed(&f.player, &Player::readFailed);
     // The image loses all but 200 sectors of track 2.
     QVERIFY(QFile::resize(cdimage::binPathFor(cue), qint64(300 + 200) * kSectorBytes));
@@ -584,10 +588,8 @@ void TestCdPlayer::discRemovedWhilePlaying()
 {
     TestHome home;
     const QString cue = home.setAudioDisc(u'd', {300, 600});
-    PlayerFixture f(16 * kSectorBytes);
-    QVERIFY(f.load(cue));
-    f.player.play();
-    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    PlayerFixture f;
+    QVERIFY(f.playUntilTaken(cue));
     QVERIFY(QFile::remove(cdimage::binPathFor(cue)));
     QVERIFY(QFile::remove(cue));
     f.sink->setHearEverything(true);
