@@ -83,7 +83,9 @@ private:
 // object lives, fails with `error` as a write-back that went wrong does
 // (EIO); every other sync goes to the system. The one failed is the first
 // that comes, or the first on a thread other than the one that made the
-// object (a sync while writing), as told.
+// object (a sync while writing), as told. It works in this process only:
+// writefaults.cpp stands in for the C library's fdatasync in the programs
+// linked with it, handing every call on but that one.
 class SyncFault
 {
 public:
