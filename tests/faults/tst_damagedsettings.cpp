@@ -7,6 +7,7 @@
 
 #include "settings/settingsfiles.h"
 #include "ui/messagebox.h"
+#include "tests/support/postedevents.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 
@@ -209,12 +210,13 @@ void TestDamagedSettings::mainProgramReads()
     if (started) {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTest::qWait(50); // the sweep after the first show
+        // The sweep after the first show: the WAV gone, or why not said.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(leftWav) || !m_messages.isEmpty(), 30000);
         if (when == When::WhileOpen)
             place(file, content);
         // The CD check, Begin with its job, and the end check.
         form.findChild<QListWidget *>(QStringLiteral("Listtrack"))->item(0)->setSelected(true);
-        QTest::qWait(50);
+        QVERIFY(waitForPostedEvents()); // the queued CD check has run
         form.findChild<QPushButton *>(QStringLiteral("cmdstart"))->click();
         form.close();
     }

@@ -12,6 +12,7 @@
 #include "settings/tempsettings.h"
 #include "tests/support/mp3frames.h"
 #include "tests/support/processes.h"
+#include "tests/support/sampleconfig.h"
 #include "tests/support/scopedvariable.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
@@ -32,7 +33,6 @@
 #include <memory>
 #include <optional>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -43,17 +43,13 @@ constexpr qint64 kShortTrack = 75;          // 1 s: a WAV of 176 kB, an MP3 of 1
 constexpr qint64 kLongTrack = 8 * 60 * 75;  // long enough to be cut while it is ripped
 
 enum class Fault {
-    DiskFullForBatchFile,
-    DiskFullDuringRip,
-    DiskFullDuringEncode,
-    TempFolderReadOnly,   // in the edit pause
-    TempFolderGone,       // in the edit pause
-    TempFolderGoneDuringRip,
-    Mp3FolderReadOnly,    // in the edit pause
-    Mp3FolderGone,        // in the edit pause
-    Mp3FolderGoneDuringEncode,
-    ImageCutDuringRip,
-    ImageRemovedDuringRip,
+    DiskFull,
+    TempFolderReadOnly,
+    TempFolderGone,
+    Mp3FolderReadOnly,
+    Mp3FolderGone,
+    ImageCut,     // the disc image's data file cut to nothing
+    ImageRemoved, // the disc image's files removed
 };
 
 // What the test process writes to its standard output and error, where a
@@ -101,14 +97,6 @@ private:
     int m_savedErr = -1;
 };
 
-// Makes the mounted folder read-only, for root as for anyone.
-QString remountReadOnly(const QString &mountPoint)
-{
-    if (::mount(nullptr, QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0)
-        return QStringLiteral("remounting read-only: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    return {};
-}
-
 } // namespace
 
 // What a job that loses a track meets, for lostTracksNamed.
@@ -132,8 +120,13 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void faultDuringJob_data();
-    void faultDuringJob();
+    void faultBeforeTheRip();
+    void faultDuringTheRip_data();
+    void faultDuringTheRip();
+    void faultDuringTheEncoding_data();
+    void faultDuringTheEncoding();
+    void faultInTheEditPause_data();
+    void faultInTheEditPause();
     void lostTracksNamed_data();
     void lostTracksNamed();
     void ripsTheDriveChosenInSetup_data();
@@ -153,13 +146,29 @@ private:
     bool fillSmallDrive(qint64 room);
     static QByteArray read(const QString &path);
     static QStringList entries(const QString &folder);
+    // A disc of one track of that length in d:, the settings, and an earlier
+    // MP3 file of the track in the MP3 folder.
+    void prepare(qint64 sectors, const QString &tempFolder, const QString &mp3Folder);
+    // Holds the job's cdda.exe (rip) or l3enc.exe still once it shows
+    // progress, for a fault to come in the middle of its work; 0 when it
+    // could not be (said as a warning).
+    pid_t holdTool(ConsoleCapture &console, bool rip);
+    // The job ended with a message that starts with jobMessage (none where
+    // that is empty), a tool said consoleMessage, and nothing half made is
+    // left in the MP3 folder under any name.
+    void expectEnd(const QString &endMessage, const QString &said, const QString &jobMessage,
+                   const QString &consoleMessage);
+    void expectTempFolderEmpty();
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<StartupFolder> m_startup;
     std::unique_ptr<writefaults::SmallFileSystem> m_small;
     // Consoles run without a window.
     std::optional<ScopedVariable> m_console;
-    QString m_lockedFolder;
+    std::unique_ptr<writefaults::LockedFolder> m_lockedFolder;
+    QString m_cue;
+    QString m_tempHost;
+    QString m_mp3Host;
 };
 
 void TestJobFaults::init()
@@ -173,9 +182,7 @@ void TestJobFaults::init()
 
 void TestJobFaults::cleanup()
 {
-    if (!m_lockedFolder.isEmpty())
-        QFile::setPermissions(m_lockedFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_lockedFolder.clear();
+    m_lockedFolder.reset();
     m_small.reset();
     m_console.reset();
     m_startup.reset();
@@ -190,13 +197,9 @@ bool TestJobFaults::writeSettings(const QString &tempFolder, const QString &mp3F
 bool TestJobFaults::writeSettings(const QString &tempFolder, const QString &mp3Folder, const QString &cdDrive,
                                   CdDriver driver, int scsiDevice)
 {
-    ConfigRecord config;
-    config.cddaFolder = QStringLiteral("c:\\cdda");
-    config.l3encFolder = QStringLiteral("c:\\l3enc");
+    ConfigRecord config = sampleConfig();
     config.mp3Folder = mp3Folder;
     config.cdDrive = cdDrive;
-    config.stereo = 1;
-    config.bitrateCode = 9;
     config.jitterCorrection = 1;
     config.cdDriver = qint16(driver);
     config.scsiDevice = settings::Number::integer(scsiDevice);
@@ -240,195 +243,276 @@ QStringList TestJobFaults::entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-void TestJobFaults::faultDuringJob_data()
+namespace {
+
+const QString kNotRipped = QStringLiteral("The track chosen did not become an MP3 file:\nTrack 1: not ripped, as ");
+const QString kNotEncoded = QStringLiteral("The track chosen did not become an MP3 file:\nTrack 1: not encoded, as "
+                                           "l3enc could not make the MP3 file (l3enc exit status 1).");
+const QString kTempFolderGone =
+    QStringLiteral("The temporary folder c:\\windows\\temp does not exist. Choose another Temp Dir. in Setup.");
+
+} // namespace
+
+void TestJobFaults::prepare(qint64 sectors, const QString &tempFolder, const QString &mp3Folder)
+{
+    m_cue = m_home->setAudioDisc(u'd', {sectors});
+    QVERIFY(!m_cue.isEmpty());
+    QVERIFY(writeSettings(tempFolder, mp3Folder));
+    const QString driveE = QFileInfo(m_home->dosdevices() + QStringLiteral("/e:")).canonicalFilePath();
+    m_tempHost = tempFolder.startsWith(u'e') ? driveE : host(QStringLiteral("windows/temp"));
+    m_mp3Host = mp3Folder.startsWith(u'e') ? driveE : host(QStringLiteral("mp3"));
+    QFile old(m_mp3Host + QStringLiteral("/track1.mp3"));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(kOldMp3) == kOldMp3.size());
+}
+
+pid_t TestJobFaults::holdTool(ConsoleCapture &console, bool rip)
+{
+    const QByteArray toolName = rip ? "cdda.exe" : "l3enc.exe";
+    const QString toolStart = rip ? QStringLiteral("Reading track 1") : QStringLiteral("l3enc: c:\\");
+    pid_t tool = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(tool = processes::namedBelow(::getpid(), toolName, 2)) && !waited.hasExpired(kBoundMs))
+        QTest::qWait(1);
+    if (tool <= 0) {
+        qWarning("%s did not start", toolName.constData());
+        return 0;
+    }
+    const auto shown = [&] { return console.text().section(toolStart, 1); };
+    while (!shown().contains(u'%') && !waited.hasExpired(kBoundMs))
+        ::usleep(500);
+    if (::kill(tool, SIGSTOP) != 0) {
+        qWarning("%s ended before it could be held", toolName.constData());
+        return 0;
+    }
+    return tool;
+}
+
+void TestJobFaults::expectEnd(const QString &endMessage, const QString &said, const QString &jobMessage,
+                              const QString &consoleMessage)
+{
+    QCOMPARE(endMessage.left(jobMessage.size()), jobMessage);
+    if (jobMessage.isEmpty())
+        QCOMPARE(endMessage, QString());
+    QVERIFY2(said.contains(consoleMessage), qPrintable(said));
+    // Nothing half made, under any name.
+    if (QFileInfo::exists(m_mp3Host))
+        QCOMPARE(entries(m_mp3Host).filter(QStringLiteral("track1")), QStringList{"track1.mp3"});
+    QStringList left = entries(m_mp3Host);
+    left.removeAll(QStringLiteral("track1.mp3"));
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList());
+}
+
+void TestJobFaults::expectTempFolderEmpty()
+{
+    QStringList temp = entries(m_tempHost);
+    temp.removeAll(QStringLiteral("filler"));
+    QCOMPARE(temp, QStringList());
+}
+
+// No room for the rip's batch file: the job names it and runs nothing.
+void TestJobFaults::faultBeforeTheRip()
+{
+    QString why;
+    if (!smallDriveE(64 * 1024, &why))
+        QSKIP(qPrintable(why));
+    prepare(kShortTrack, QStringLiteral("e:\\"), QStringLiteral("c:\\mp3"));
+    QVERIFY(fillSmallDrive(0));
+
+    ConsoleCapture console;
+    Job job({1});
+    QSignalSpy ended(&job, &Job::ended);
+    job.start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kBoundMs);
+    const QString said = console.text();
+    console.restore();
+
+    expectEnd(ended.first().at(0).toString(), said, QStringLiteral("The batch file e:\\cddaset.bat cannot be written: "), {});
+    QCOMPARE(read(m_mp3Host + QStringLiteral("/track1.mp3")), kOldMp3);
+    expectTempFolderEmpty();
+}
+
+// Faults made while cdda.exe is held in the middle of its rip.
+void TestJobFaults::faultDuringTheRip_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("jobMessage");     // what the job ends with; empty: it made the track
-    QTest::addColumn<QString>("consoleMessage"); // what a tool says in its console; empty: nothing asked
+    QTest::addColumn<QString>("consoleMessage"); // what cdda says in its console
 
-    const QString notRipped = QStringLiteral("The track chosen did not become an MP3 file:\nTrack 1: not ripped, as ");
-    const QString notEncoded = QStringLiteral("The track chosen did not become an MP3 file:\nTrack 1: not encoded, as "
-                                              "l3enc could not make the MP3 file (l3enc exit status 1).");
     using enum Fault;
-    QTest::newRow("full disk before the rip")
-        << DiskFullForBatchFile << "The batch file e:\\cddaset.bat cannot be written: " << "";
-    QTest::newRow("full disk during the rip")
-        << DiskFullDuringRip << notRipped + "cdda could not write the WAV file (cdda exit status 3)."
+    QTest::newRow("full disk")
+        << DiskFull << kNotRipped + "cdda could not write the WAV file (cdda exit status 3)."
         << "cdda: cannot write e:\\tmpfil1.wav: No space left on device";
-    QTest::newRow("full disk during the encoding")
-        << DiskFullDuringEncode << notEncoded << "e:\\track1.mp3: cannot be written (No space left on device)";
-    QTest::newRow("temporary folder made read-only in the edit pause")
-        << TempFolderReadOnly << "The temporary folder e:\\ cannot be written: " << "";
-    QTest::newRow("temporary folder gone in the edit pause")
-        << TempFolderGone << "The temporary folder c:\\windows\\temp does not exist. Choose another Temp Dir. in Setup."
-        << "";
-    QTest::newRow("temporary folder gone during the rip")
-        << TempFolderGoneDuringRip
-        << "The temporary folder c:\\windows\\temp does not exist. Choose another Temp Dir. in Setup."
-        << "cdda: cannot write c:\\windows\\temp\\tmpfil1.wav: ";
-    QTest::newRow("MP3 folder made read-only in the edit pause")
-        << Mp3FolderReadOnly << notEncoded << "e:\\track1.mp3: cannot be written (";
-    QTest::newRow("MP3 folder gone in the edit pause")
-        << Mp3FolderGone << notEncoded << "cannot be written: the folder ";
-    QTest::newRow("MP3 folder gone during the encoding")
-        << Mp3FolderGoneDuringEncode << notEncoded << "c:\\mp3\\track1.mp3: cannot be written";
-    QTest::newRow("disc image cut short during the rip")
-        << ImageCutDuringRip << notRipped + "cdda could not read the disc (cdda exit status 4)." << " sectors of track 1 on d: could not be read; c:\\windows\\temp\\tmpfil1.wav was not written";
-    QTest::newRow("disc image removed during the rip") << ImageRemovedDuringRip << "" << "";
+    QTest::newRow("temporary folder gone")
+        << TempFolderGone << kTempFolderGone << "cdda: cannot write c:\\windows\\temp\\tmpfil1.wav: ";
+    QTest::newRow("disc image cut short")
+        << ImageCut << kNotRipped + "cdda could not read the disc (cdda exit status 4)."
+        << " sectors of track 1 on d: could not be read; c:\\windows\\temp\\tmpfil1.wav was not written";
+    // Whether the rip reads on from the image it has open, the end says
+    // whether the track was made.
+    QTest::newRow("disc image removed") << ImageRemoved << "" << "";
 }
 
-void TestJobFaults::faultDuringJob()
+void TestJobFaults::faultDuringTheRip()
 {
     QFETCH(Fault, fault);
     QFETCH(QString, jobMessage);
     QFETCH(QString, consoleMessage);
     using enum Fault;
-    const bool duringRip = fault == TempFolderGoneDuringRip || fault == ImageCutDuringRip || fault == ImageRemovedDuringRip;
-    const bool duringEncode = fault == Mp3FolderGoneDuringEncode;
-    const bool inPause = !duringRip && !duringEncode && fault != DiskFullForBatchFile && fault != DiskFullDuringRip
-                      && fault != DiskFullDuringEncode;
-
-    const QString cue = m_home->setAudioDisc(u'd', {duringRip || duringEncode ? kLongTrack : kShortTrack});
-    QVERIFY(!cue.isEmpty());
-
-    // Where the fault lies: e: on a small file system, or c:.
     QString tempFolder = QStringLiteral("c:\\windows\\temp");
-    QString mp3Folder = QStringLiteral("c:\\mp3");
-    QString why;
-    if (fault == DiskFullDuringRip || fault == DiskFullForBatchFile) {
-        // Room for the batch file, not for the WAV file; or for nothing.
-        if (!smallDriveE(64 * 1024, &why))
+    if (fault == DiskFull) {
+        // Room for the rip until the tool is held; none after.
+        QString why;
+        if (!smallDriveE(16 << 20, &why))
             QSKIP(qPrintable(why));
         tempFolder = QStringLiteral("e:\\");
-    } else if (fault == TempFolderReadOnly) {
-        // Read-only for root too: a file system mounted read-only.
-        if (geteuid() == 0 && !smallDriveE(1024 * 1024, &why))
-            QSKIP(qPrintable(why));
-        if (!m_small)
-            m_home->setDrive(u'e', host(QStringLiteral("windows/temp")));
-        tempFolder = QStringLiteral("e:\\");
-    } else if (fault == DiskFullDuringEncode || fault == Mp3FolderReadOnly) {
-        if (!smallDriveE(fault == DiskFullDuringEncode ? 64 * 1024 : 1024 * 1024, &why)) {
-            if (fault == DiskFullDuringEncode)
-                QSKIP(qPrintable(why));
-            m_home->setDrive(u'e', host(QStringLiteral("mp3")));
-        }
-        mp3Folder = QStringLiteral("e:\\");
     }
-    QVERIFY(writeSettings(tempFolder, mp3Folder));
-    const QString driveE = QFileInfo(m_home->dosdevices() + QStringLiteral("/e:")).canonicalFilePath();
-    const QString tempHost = tempFolder.startsWith(u'e') ? driveE : host(QStringLiteral("windows/temp"));
-    const QString mp3Host = mp3Folder.startsWith(u'e') ? driveE : host(QStringLiteral("mp3"));
-    {
-        QFile old(mp3Host + QStringLiteral("/track1.mp3"));
-        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(kOldMp3) == kOldMp3.size());
-    }
-    if (fault == DiskFullDuringEncode)
-        QVERIFY(fillSmallDrive(4096)); // far less than the MP3 file needs
-    else if (fault == DiskFullForBatchFile)
-        QVERIFY(fillSmallDrive(0));
+    prepare(kLongTrack, tempFolder, QStringLiteral("c:\\mp3"));
 
     ConsoleCapture console;
     Job job({1});
     QSignalSpy ended(&job, &Job::ended);
-    job.start(inPause);
-    if (inPause) {
-        QTRY_COMPARE_WITH_TIMEOUT(job.stage(), Job::Stage::EditPause, kBoundMs);
-        QVERIFY(QFile::exists(tempHost + QStringLiteral("/tmpfil1.wav")));
+    job.start(false);
+    {
+        const pid_t tool = holdTool(console, true);
+        QVERIFY(tool > 0);
+        const auto goOn = qScopeGuard([tool] { ::kill(tool, SIGCONT); });
+        if (console.text().contains(QStringLiteral("100%")))
+            QSKIP("the rip ended before the fault could be made");
         switch (fault) {
-        case TempFolderReadOnly:
-            if (m_small) {
-                if (const QString trouble = remountReadOnly(m_small->path()); !trouble.isEmpty())
-                    QSKIP(qPrintable(trouble));
-            } else {
-                m_lockedFolder = tempHost;
-                QVERIFY(QFile::setPermissions(tempHost, QFile::ReadOwner | QFile::ExeOwner));
-            }
-            break;
-        case Mp3FolderReadOnly:
-            if (m_small) {
-                if (const QString trouble = remountReadOnly(m_small->path()); !trouble.isEmpty())
-                    QSKIP(qPrintable(trouble));
-            } else if (const QString why = writefaults::whyModesCannotHold(); !why.isEmpty() || geteuid() == 0) {
-                QSKIP("root writes in any folder, and no read-only file system can be mounted here");
-            } else {
-                m_lockedFolder = mp3Host;
-                QVERIFY(QFile::setPermissions(mp3Host, QFile::ReadOwner | QFile::ExeOwner));
-            }
+        case DiskFull:
+            QVERIFY(fillSmallDrive(0));
             break;
         case TempFolderGone:
-            QVERIFY(QDir(tempHost).removeRecursively());
+            QVERIFY(QDir(m_tempHost).removeRecursively());
             break;
-        case Mp3FolderGone:
-            QVERIFY(QDir(mp3Host).removeRecursively());
+        case ImageCut:
+            QVERIFY(QFile::resize(cdimage::binPathFor(m_cue), 0));
             break;
         default:
+            QVERIFY(QFile::remove(cdimage::binPathFor(m_cue)) && QFile::remove(m_cue));
             break;
         }
-        job.encode();
-    } else if (duringRip || duringEncode) {
-        // The tool is held still once it shows progress, for the fault to
-        // come in the middle of its work.
-        const QByteArray toolName = duringRip ? "cdda.exe" : "l3enc.exe";
-        const QString toolStart = duringRip ? QStringLiteral("Reading track 1") : QStringLiteral("l3enc: c:\\");
-        pid_t tool = 0;
-        QElapsedTimer waited;
-        waited.start();
-        while (!(tool = processes::namedBelow(::getpid(), toolName, 2)) && !waited.hasExpired(kBoundMs))
-            QTest::qWait(1);
-        QVERIFY2(tool > 0, toolName.constData());
-        const auto shown = [&] { return console.text().section(toolStart, 1); };
-        while (!shown().contains(u'%') && !waited.hasExpired(kBoundMs))
-            ::usleep(500);
-        QCOMPARE(::kill(tool, SIGSTOP), 0);
-        const auto goOn = qScopeGuard([tool] { ::kill(tool, SIGCONT); });
-        if (shown().contains(QStringLiteral("100%")))
-            QSKIP("the tool ended before the fault could be made");
-        if (fault == Mp3FolderGoneDuringEncode)
-            QVERIFY(QDir(mp3Host).removeRecursively());
-        else if (fault == TempFolderGoneDuringRip)
-            QVERIFY(QDir(tempHost).removeRecursively());
-        else if (fault == ImageCutDuringRip)
-            QVERIFY(QFile::resize(cdimage::binPathFor(cue), 0));
-        else
-            QVERIFY(QFile::remove(cdimage::binPathFor(cue)) && QFile::remove(cue));
     }
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kBoundMs);
     const QString said = console.text();
     console.restore();
 
-    const QByteArray mp3 = read(mp3Host + QStringLiteral("/track1.mp3"));
     const QString endMessage = ended.first().at(0).toString();
-    if (fault == ImageRemovedDuringRip) {
-        // Whether the rip could read on from the image it had open, the end
-        // says whether the track was made.
+    const QByteArray mp3 = read(m_mp3Host + QStringLiteral("/track1.mp3"));
+    if (fault == ImageRemoved) {
+        expectEnd(endMessage, said, endMessage.isEmpty() ? QString() : kNotRipped, {});
+        // Made only from the whole image it had open: the MP3 file is whole.
         QCOMPARE(endMessage.isEmpty(), mp3 != kOldMp3);
+        if (mp3 != kOldMp3)
+            QVERIFY2(said.contains(QStringLiteral("l3enc: done")), qPrintable(said));
     } else {
-        QCOMPARE(endMessage.left(jobMessage.size()), jobMessage);
-        if (jobMessage.isEmpty())
-            QCOMPARE(endMessage, QString());
-    }
-    QVERIFY2(said.contains(consoleMessage), qPrintable(said));
-    // An earlier MP3 file of the track keeps every byte, unless the run made
-    // a whole new one.
-    if (fault == ImageRemovedDuringRip && mp3 != kOldMp3) {
-        // The rip read on from the image it had open: the MP3 file is whole.
-        QVERIFY2(said.contains(QStringLiteral("l3enc: done")), qPrintable(said));
-    } else if (fault != Mp3FolderGone && fault != Mp3FolderGoneDuringEncode) {
+        expectEnd(endMessage, said, jobMessage, consoleMessage);
         QCOMPARE(mp3, kOldMp3);
     }
-    // Nothing half made, under any name.
-    if (QFileInfo::exists(mp3Host))
-        QCOMPARE(entries(mp3Host).filter(QStringLiteral("track1")), QStringList{"track1.mp3"});
-    QStringList left = entries(mp3Host);
-    left.removeAll(QStringLiteral("track1.mp3"));
-    left.removeAll(QStringLiteral("filler"));
-    QCOMPARE(left, QStringList());
-    QStringList temp = entries(tempHost);
-    temp.removeAll(QStringLiteral("filler"));
+    expectTempFolderEmpty();
+}
+
+// Faults made while l3enc.exe is held in the middle of its encoding.
+void TestJobFaults::faultDuringTheEncoding_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("consoleMessage"); // what l3enc says in its console
+
+    using enum Fault;
+    QTest::newRow("full disk") << DiskFull << "e:\\track1.mp3: cannot be written (No space left on device)";
+    QTest::newRow("MP3 folder gone") << Mp3FolderGone << "c:\\mp3\\track1.mp3: cannot be written";
+}
+
+void TestJobFaults::faultDuringTheEncoding()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, consoleMessage);
+    using enum Fault;
+    QString mp3Folder = QStringLiteral("c:\\mp3");
+    if (fault == Fault::DiskFull) {
+        // Room for the MP3 file until the tool is held; none after.
+        QString why;
+        if (!smallDriveE(16 << 20, &why))
+            QSKIP(qPrintable(why));
+        mp3Folder = QStringLiteral("e:\\");
+    }
+    prepare(kLongTrack, QStringLiteral("c:\\windows\\temp"), mp3Folder);
+
+    ConsoleCapture console;
+    Job job({1});
+    QSignalSpy ended(&job, &Job::ended);
+    job.start(false);
+    {
+        const pid_t tool = holdTool(console, false);
+        QVERIFY(tool > 0);
+        const auto goOn = qScopeGuard([tool] { ::kill(tool, SIGCONT); });
+        if (console.text().section(QStringLiteral("l3enc: c:\\"), 1).contains(QStringLiteral("100%")))
+            QSKIP("the encoding ended before the fault could be made");
+        if (fault == DiskFull)
+            QVERIFY(fillSmallDrive(0));
+        else
+            QVERIFY(QDir(m_mp3Host).removeRecursively());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kBoundMs);
+    const QString said = console.text();
+    console.restore();
+
+    expectEnd(ended.first().at(0).toString(), said, kNotEncoded, consoleMessage);
+    if (fault == DiskFull)
+        QCOMPARE(read(m_mp3Host + QStringLiteral("/track1.mp3")), kOldMp3);
+    expectTempFolderEmpty();
+}
+
+// Faults made in the edit pause, before the encoding starts.
+void TestJobFaults::faultInTheEditPause_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("jobMessage");
+    QTest::addColumn<QString>("consoleMessage"); // what l3enc says in its console; empty: it never ran
+
+    using enum Fault;
+    QTest::newRow("temporary folder read-only")
+        << TempFolderReadOnly << "The temporary folder c:\\windows\\temp cannot be written: " << "";
+    QTest::newRow("temporary folder gone") << TempFolderGone << kTempFolderGone << "";
+    QTest::newRow("MP3 folder read-only") << Mp3FolderReadOnly << kNotEncoded << "c:\\mp3\\track1.mp3: cannot be written (";
+    QTest::newRow("MP3 folder gone") << Mp3FolderGone << kNotEncoded << "cannot be written: the folder ";
+}
+
+void TestJobFaults::faultInTheEditPause()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, jobMessage);
+    QFETCH(QString, consoleMessage);
+    using enum Fault;
+    prepare(kShortTrack, QStringLiteral("c:\\windows\\temp"), QStringLiteral("c:\\mp3"));
+
+    ConsoleCapture console;
+    Job job({1});
+    QSignalSpy ended(&job, &Job::ended);
+    job.start(true);
+    QTRY_COMPARE_WITH_TIMEOUT(job.stage(), Job::Stage::EditPause, kBoundMs);
+    QVERIFY(QFile::exists(m_tempHost + QStringLiteral("/tmpfil1.wav")));
+    if (fault == TempFolderReadOnly || fault == Mp3FolderReadOnly) {
+        m_lockedFolder = std::make_unique<writefaults::LockedFolder>(fault == TempFolderReadOnly ? m_tempHost : m_mp3Host);
+        if (!m_lockedFolder->isValid())
+            QSKIP(qPrintable(m_lockedFolder->whyNot()));
+    } else {
+        QVERIFY(QDir(fault == TempFolderGone ? m_tempHost : m_mp3Host).removeRecursively());
+    }
+    job.encode();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kBoundMs);
+    const QString said = console.text();
+    console.restore();
+
+    expectEnd(ended.first().at(0).toString(), said, jobMessage, consoleMessage);
+    if (fault != Mp3FolderGone)
+        QCOMPARE(read(m_mp3Host + QStringLiteral("/track1.mp3")), kOldMp3);
     if (fault == TempFolderReadOnly)
-        temp.removeAll(QStringLiteral("tmpfil1.wav")); // the rip's, which nothing may delete now
-    QCOMPARE(temp, QStringList());
+        QCOMPARE(entries(m_tempHost), QStringList{"tmpfil1.wav"}); // the rip's, which nothing may delete now
+    else
+        expectTempFolderEmpty();
 }
 
 void TestJobFaults::lostTracksNamed_data()

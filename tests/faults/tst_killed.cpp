@@ -11,6 +11,7 @@
 #include "settings/tempsettings.h"
 #include "ripstation/tempfiles.h"
 #include "tests/support/processes.h"
+#include "tests/support/sampleconfig.h"
 #include "tests/support/scopedvariable.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
@@ -95,14 +96,8 @@ void TestKilled::init()
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->isValid());
     m_startup = std::make_unique<StartupFolder>();
-    ConfigRecord config;
-    config.cddaFolder = QStringLiteral("c:\\cdda");
-    config.l3encFolder = QStringLiteral("c:\\l3enc");
-    config.mp3Folder = QStringLiteral("c:\\mp3");
-    config.cdDrive = QStringLiteral("d:");
-    config.bitrateCode = 9;
+    ConfigRecord config = sampleConfig();
     config.jitterCorrection = 1;
-    config.scsiDevice = settings::Number::integer(0);
     QVERIFY(m_startup->write(settings::kConfigFileName, configFileContent(config)));
     QVERIFY(m_startup->write(settings::kTempSettingsFileName, tempSettingsFileContent({"c:\\windows\\temp", 0})));
     QVERIFY(QDir().mkpath(host(QStringLiteral("mp3"))));

@@ -10,6 +10,7 @@
 #include "ui/messagebox.h"
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
+#include "tests/support/postedevents.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 
@@ -225,7 +226,7 @@ void TestSettingsSave::saveFails()
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.findChild<QListWidget *>(QStringLiteral("Listtrack"))->item(0)->setSelected(true);
-        QTest::qWait(20);
+        QVERIFY(waitForPostedEvents()); // the queued CD check has run before the fault is made
         if (!makeFault(fault, limit, &why))
             QSKIP(qPrintable(why));
         if (writer == Writer::Begin) {

@@ -3,6 +3,7 @@
 // folder: afresh, for the user alone, never through what lies in its place.
 #include "settings/config.h"
 #include "ripstation/batchfiles.h"
+#include "tests/support/sampleconfig.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 
@@ -19,19 +20,13 @@
 
 namespace {
 
-// cddapath c:\cdda, mp3path d:\mp3, jitter correction off, Windows 95
-// ATAPI driver, 128,000 bits per second, CRC on.
+// The sample configuration with the MP3 files into d:\mp3 and the Windows 95
+// ATAPI driver.
 ConfigRecord jobSettings()
 {
-    ConfigRecord config;
-    config.cddaFolder = settings::Text(QStringLiteral("c:\\cdda"));
-    config.l3encFolder = settings::Text(QStringLiteral("c:\\l3enc"));
+    ConfigRecord config = sampleConfig();
     config.mp3Folder = settings::Text(QStringLiteral("d:\\mp3"));
-    config.stereo = 1;
-    config.bitrateCode = 9;
-    config.crcCheck = 1;
-    config.cdDriver = 2;
-    config.jitterCorrection = 0;
+    config.cdDriver = qint16(CdDriver::Win95Atapi);
     return config;
 }
 
@@ -81,6 +76,9 @@ class TestBatchFiles : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
+
     void ripBatch_data();
     void ripBatch();
     void encodeBatch_data();
@@ -91,7 +89,21 @@ private Q_SLOTS:
     void writesAfresh();
     void writeFailures_data();
     void writeFailures();
+
+private:
+    std::unique_ptr<TestHome> m_home;
 };
+
+void TestBatchFiles::init()
+{
+    m_home = std::make_unique<TestHome>();
+    QVERIFY(m_home->isValid());
+}
+
+void TestBatchFiles::cleanup()
+{
+    m_home.reset();
+}
 
 void TestBatchFiles::ripBatch_data()
 {
@@ -196,11 +208,9 @@ void TestBatchFiles::writesAfresh()
     QFETCH(QString, before);
     QFETCH(QString, dosName);
     QFETCH(QString, written);
-    TestHome home;
-    QVERIFY(home.isValid());
-    const QString folder = home.driveC() + QStringLiteral("/windows/temp");
+    const QString folder = m_home->driveC() + QStringLiteral("/windows/temp");
     const QString path = folder + u'/' + written;
-    const QString elsewhere = home.writeFile(QStringLiteral("elsewhere/run.bat"), "keep me\r\n");
+    const QString elsewhere = m_home->writeFile(QStringLiteral("elsewhere/run.bat"), "keep me\r\n");
     if (before.compare(QStringLiteral("file"), Qt::CaseInsensitive) == 0) {
         QVERIFY(writeFile(path, "old line\r\n"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
@@ -208,7 +218,7 @@ void TestBatchFiles::writesAfresh()
     } else if (before == QStringLiteral("link")) {
         QVERIFY(QFile::link(elsewhere, path));
     } else if (before == QStringLiteral("dangling link")) {
-        QVERIFY(QFile::link(home.driveC() + QStringLiteral("/elsewhere/gone.bat"), path));
+        QVERIFY(QFile::link(m_home->driveC() + QStringLiteral("/elsewhere/gone.bat"), path));
     }
 
     const Umask permissive(0); // a new file would be 0666
@@ -221,7 +231,7 @@ void TestBatchFiles::writesAfresh()
     QCOMPARE(modeOf(path), 0600); // an ordinary file, no longer a link
     QCOMPARE(readFile(path), QByteArray("cdda /T 1\r\ncdda /T 2\r\n"));
     QCOMPARE(readFile(elsewhere), QByteArray("keep me\r\n"));
-    QCOMPARE(entries(home.driveC() + QStringLiteral("/elsewhere")), QStringList{QStringLiteral("run.bat")});
+    QCOMPARE(entries(m_home->driveC() + QStringLiteral("/elsewhere")), QStringList{QStringLiteral("run.bat")});
 }
 
 void TestBatchFiles::writeFailures_data()
@@ -242,13 +252,11 @@ void TestBatchFiles::writeFailures()
     QFETCH(QString, fault);
     QFETCH(QString, dosName);
     QFETCH(QString, reason);
-    TestHome home;
-    QVERIFY(home.isValid());
-    const QString folder = home.driveC() + QStringLiteral("/windows/temp");
+    const QString folder = m_home->driveC() + QStringLiteral("/windows/temp");
     if (fault == QStringLiteral("folder in its place"))
         QVERIFY(QDir(folder).mkdir(QStringLiteral("cddaset.bat")));
     const QStringList before = entries(folder);
-    const QStringList driveBefore = entries(home.driveC());
+    const QStringList driveBefore = entries(m_home->driveC());
 
     platform::Result<QString> written = QString();
     const auto write = [&] { written = writeBatchFile(dosName, {"cdda /T 1"}); };
@@ -264,9 +272,9 @@ void TestBatchFiles::writeFailures()
 
     QVERIFY(!written);
     QCOMPARE(written.error(), QStringLiteral("The batch file %1 cannot be written").arg(dosName)
-                                  + QString(reason).replace(QStringLiteral("%dosdevices"), home.dosdevices()));
+                                  + QString(reason).replace(QStringLiteral("%dosdevices"), m_home->dosdevices()));
     QCOMPARE(entries(folder), before);
-    QCOMPARE(entries(home.driveC()), driveBefore);
+    QCOMPARE(entries(m_home->driveC()), driveBefore);
 }
 
 QTEST_GUILESS_MAIN(TestBatchFiles)

@@ -148,22 +148,23 @@ void TestCdCheck::order_data()
     QTest::addColumn<QByteArray>("config");       // "none": no file; "folder": a folder of that name
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("fault"); // a part of the message
+    QTest::addColumn<bool>("audioDisc"); // an audio disc in d:; else no drive d:, where a look finds nothing
     const QByteArray checked = "\"c:\\windows\\temp\"\r\n0\r\n";
     const QByteArray skipped = "\"c:\\windows\\temp\"\r\n1\r\n";
-    // No drive d: exists, so any look-up would find nothing.
     const QByteArray config = configFile("d:");
-    QTest::newRow("skip switch: nothing more is read") << skipped << QByteArray("folder") << int(CdCheckOutcome::Switched) << "";
-    QTest::newRow("no configuration") << checked << QByteArray("none") << int(CdCheckOutcome::NotSetUp) << "";
-    QTest::newRow("checked") << checked << config << int(CdCheckOutcome::NoAudioCd) << "";
-    QTest::newRow("switch 2 is no skip") << QByteArray("\"c:\\t\"\r\n2\r\n") << config << int(CdCheckOutcome::NoAudioCd) << "";
-    QTest::newRow("no temporary settings") << QByteArray("none") << config << int(CdCheckOutcome::Fault) << "ripstemp.cfg";
-    QTest::newRow("temporary settings short") << QByteArray("\"c:\\t\"\r\n") << config << int(CdCheckOutcome::Fault) << "line 2";
-    QTest::newRow("switch not a number") << QByteArray("\"c:\\t\"\r\nyes\r\n") << config << int(CdCheckOutcome::Fault) << "line 2";
+    QTest::newRow("skip switch: nothing more is read") << skipped << QByteArray("folder") << int(CdCheckOutcome::Switched) << "" << false;
+    QTest::newRow("no configuration") << checked << QByteArray("none") << int(CdCheckOutcome::NotSetUp) << "" << false;
+    QTest::newRow("checked") << checked << config << int(CdCheckOutcome::NoAudioCd) << "" << false;
+    QTest::newRow("switch 2 is no skip") << QByteArray("\"c:\\t\"\r\n2\r\n") << config << int(CdCheckOutcome::NoAudioCd) << "" << false;
+    QTest::newRow("no temporary settings") << QByteArray("none") << config << int(CdCheckOutcome::Fault) << "ripstemp.cfg" << false;
+    QTest::newRow("temporary settings short") << QByteArray("\"c:\\t\"\r\n") << config << int(CdCheckOutcome::Fault) << "line 2" << false;
+    QTest::newRow("switch not a number") << QByteArray("\"c:\\t\"\r\nyes\r\n") << config << int(CdCheckOutcome::Fault) << "line 2" << false;
     QTest::newRow("configuration short") << checked << QByteArray("\"c:\\cdda\"\r\n\"c:\\l3enc\"\r\n\"c:\\mp3\"\r\n")
-                                         << int(CdCheckOutcome::Fault) << "line 4";
-    QTest::newRow("configuration is a folder") << checked << QByteArray("folder") << int(CdCheckOutcome::Fault) << "ripstatn.cfg";
+                                         << int(CdCheckOutcome::Fault) << "line 4" << false;
+    QTest::newRow("configuration is a folder") << checked << QByteArray("folder") << int(CdCheckOutcome::Fault) << "ripstatn.cfg" << false;
+    // Read on to line 4 past an empty line 1: the drive there is looked at.
     QTest::newRow("line 1 empty still checks") << checked << QByteArray("\"\"\r\n\"\"\r\n\"\"\r\n\"d:\"\r\n")
-                                               << int(CdCheckOutcome::NoAudioCd) << "";
+                                               << int(CdCheckOutcome::AudioCd) << "" << true;
 }
 
 void TestCdCheck::order()
@@ -172,7 +173,11 @@ void TestCdCheck::order()
     QFETCH(QByteArray, config);
     QFETCH(int, outcome);
     QFETCH(QString, fault);
-    m_home->removeDrive(u'd');
+    QFETCH(bool, audioDisc);
+    if (audioDisc)
+        QVERIFY(!m_home->setAudioDisc(u'd', {40}).isEmpty());
+    else
+        m_home->removeDrive(u'd');
     if (tempSettings != "none")
         writeStartupFile(settings::kTempSettingsFileName, tempSettings);
     if (config == "folder")

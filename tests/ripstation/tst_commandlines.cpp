@@ -43,6 +43,8 @@ private Q_SLOTS:
     void commandLineName();
     void ripLines_data();
     void ripLines();
+    void ripOptions_data();
+    void ripOptions();
     void encodeLines_data();
     void encodeLines();
 };
@@ -106,26 +108,6 @@ void TestCommandLines::ripLines_data()
         << "c:\\cdda\\cdda /T 5 /W /O /F c:\\windows\\temp\\tmpfil2.wav /NJC /M"
         << "cdda /T 5 /W /O /F c:\\windows\\temp\\tmpfil2.wav /NJC /M";
 
-    // Options: at most one driver piece, after " /NJC".
-    const auto options = [&](const char *tag, const ConfigRecord &config, const char *piece) {
-        const QString tail = QStringLiteral(" /T 2 /W /O /F c:\\windows\\temp\\tmpfil1.wav") + QLatin1String(piece);
-        QTest::newRow(tag) << config << cdda << temp << 2 << 1 << QStringLiteral("c:\\cdda\\cdda") + tail
-                           << QStringLiteral("cdda") + tail;
-    };
-    options("no options", none, "");
-    options("no jitter correction", ripSettings(0, 0, "0"), " /NJC");
-    options("IDE driver", ripSettings(1, 1, "0"), " /M");
-    options("Windows 95 ATAPI driver", ripSettings(1, 2, "0"), " /95ATAPI");
-    options("SCSI device 3", ripSettings(1, 0, "3"), " /ID 3");
-    options("SCSI device 2.5 as read", ripSettings(1, 0, "2.5"), " /ID 2.5");
-    options("SCSI device with a sign", ripSettings(1, 0, "-3"), " /ID -3");
-    options("SCSI device 0.0 is the default one", ripSettings(1, 0, "0.0"), "");
-    options("IDE driver ignores the device", ripSettings(1, 1, "3"), " /M");
-    options("ATAPI driver ignores the device", ripSettings(1, 2, "3"), " /95ATAPI");
-    options("no jitter correction, ATAPI", ripSettings(0, 2, "0"), " /NJC /95ATAPI");
-    options("no jitter correction, SCSI device 3", ripSettings(0, 0, "3"), " /NJC /ID 3");
-    options("unknown driver gives no piece", ripSettings(1, 3, "3"), "");
-
     // Track numbers and file numbers in plain decimal.
     QTest::newRow("track 7, second file") << none << cdda << temp << 7 << 2
         << "c:\\cdda\\cdda /T 7 /W /O /F c:\\windows\\temp\\tmpfil2.wav"
@@ -163,6 +145,38 @@ void TestCommandLines::ripLines()
     const QString options = cddaOptions(config);
     QCOMPARE(cddaBatchLine(cddaFolder, track, tempFolder, k, options), batchLine);
     QCOMPARE(cddaDisplayLine(track, tempFolder, k, options), displayLine);
+}
+
+void TestCommandLines::ripOptions_data()
+{
+    QTest::addColumn<int>("jittercor");
+    QTest::addColumn<int>("wavdel"); // the driver
+    QTest::addColumn<QString>("cdnum"); // the SCSI device, as read
+    QTest::addColumn<QString>("options"); // what follows the file name on a rip line
+
+    // At most one driver piece, after " /NJC".
+    QTest::newRow("no options") << 1 << 0 << "0" << "";
+    QTest::newRow("no jitter correction") << 0 << 0 << "0" << " /NJC";
+    QTest::newRow("IDE driver") << 1 << 1 << "0" << " /M";
+    QTest::newRow("Windows 95 ATAPI driver") << 1 << 2 << "0" << " /95ATAPI";
+    QTest::newRow("SCSI device 3") << 1 << 0 << "3" << " /ID 3";
+    QTest::newRow("SCSI device 2.5 as read") << 1 << 0 << "2.5" << " /ID 2.5";
+    QTest::newRow("SCSI device with a sign") << 1 << 0 << "-3" << " /ID -3";
+    QTest::newRow("SCSI device 0.0 is the default one") << 1 << 0 << "0.0" << "";
+    QTest::newRow("IDE driver ignores the device") << 1 << 1 << "3" << " /M";
+    QTest::newRow("ATAPI driver ignores the device") << 1 << 2 << "3" << " /95ATAPI";
+    QTest::newRow("no jitter correction, ATAPI") << 0 << 2 << "0" << " /NJC /95ATAPI";
+    QTest::newRow("no jitter correction, SCSI device 3") << 0 << 0 << "3" << " /NJC /ID 3";
+    QTest::newRow("unknown driver gives no piece") << 1 << 3 << "3" << "";
+}
+
+void TestCommandLines::ripOptions()
+{
+    QFETCH(int, jittercor);
+    QFETCH(int, wavdel);
+    QFETCH(QString, cdnum);
+    QFETCH(QString, options);
+    QCOMPARE(cddaOptions(ripSettings(qint16(jittercor), qint16(wavdel), cdnum)), options);
 }
 
 void TestCommandLines::encodeLines_data()

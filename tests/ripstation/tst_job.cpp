@@ -11,8 +11,11 @@
 #include "ripstation/tempfiles.h"
 #include "platform/dos/currentfolder.h"
 #include "platform/dos/hostfolder.h"
+#include "tests/support/sampleconfig.h"
+#include "tests/support/scopedvariable.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
 #include "tools/mkcdimage/cdimage.h"
 
 #include <QDir>
@@ -48,17 +51,9 @@ QByteArray shellWord(const QString &text)
 ConfigRecord configRecord(const QString &l3encFolder = QStringLiteral("c:\\l3enc"),
                           const QString &mp3Folder = kMp3Folder)
 {
-    ConfigRecord config;
-    config.cddaFolder = QStringLiteral("c:\\cdda");
+    ConfigRecord config = sampleConfig();
     config.l3encFolder = l3encFolder;
     config.mp3Folder = mp3Folder;
-    config.cdDrive = QStringLiteral("d:");
-    config.stereo = 1;
-    config.bitrateCode = 9;
-    config.crcCheck = 1;
-    config.cdDriver = 1;
-    config.jitterCorrection = 0;
-    config.scsiDevice = settings::Number::integer(0);
     return config;
 }
 
@@ -131,6 +126,7 @@ private Q_SLOTS:
     void l3encFolderCurrentForTheRun();
     void faultEndsTheJob_data();
     void faultEndsTheJob();
+    void cleanupThatFailsIsSaid();
     void stopDuringRun_data();
     void stopDuringRun();
     void stopWithoutRun_data();
@@ -152,6 +148,10 @@ private:
     QStringList runs() const;
     QStringList filesIn(const QString &hostFolder, const QString &pattern) const;
     bool startInFolder(const QString &dosFolder);
+    // The usual settings and stand-ins, the job started in kStartFolder.
+    bool setUpInStartFolder();
+    // Consoles in a window of the terminal program (none is shown otherwise).
+    void useTerminal(const QByteArray &program);
     bool waitForEditPause(Job &job);
     // Starts the stage's console run: the rip, or the encoding after the
     // edit pause. `beforeRun` (which may fail) comes just before it.
@@ -161,36 +161,17 @@ private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<StartupFolder> m_startup;
     QString m_testFolder;
-    std::optional<QByteArray> m_console;
-    std::optional<QByteArray> m_terminal;
+    std::optional<ScopedVariable> m_console;
+    std::optional<ScopedVariable> m_terminal;
     QString m_record;
     QString m_l3encFolderSeen;
-    QString m_readOnlyFolder;
+    std::unique_ptr<writefaults::LockedFolder> m_lockedFolder;
 };
-
-namespace {
-
-std::optional<QByteArray> savedVariable(const char *name)
-{
-    return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
-}
-
-void restoreVariable(const char *name, const std::optional<QByteArray> &value)
-{
-    if (value)
-        qputenv(name, *value);
-    else
-        qunsetenv(name);
-}
-
-} // namespace
 
 void TestJob::init()
 {
     m_testFolder = QDir::currentPath();
-    m_console = savedVariable("RIPSTATION_CONSOLE");
-    m_terminal = savedVariable("RIPSTATION_TERMINAL");
-    qputenv("RIPSTATION_CONSOLE", "none");
+    m_console.emplace("RIPSTATION_CONSOLE", "none");
     m_home = std::make_unique<TestHome>();
     QVERIFY(m_home->isValid());
     m_startup = std::make_unique<StartupFolder>();
@@ -202,11 +183,9 @@ void TestJob::init()
 
 void TestJob::cleanup()
 {
-    if (!m_readOnlyFolder.isEmpty())
-        QFile::setPermissions(m_readOnlyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_readOnlyFolder.clear();
-    restoreVariable("RIPSTATION_CONSOLE", m_console);
-    restoreVariable("RIPSTATION_TERMINAL", m_terminal);
+    m_lockedFolder.reset();
+    m_terminal.reset();
+    m_console.reset();
     QDir::setCurrent(m_testFolder);
     m_startup.reset();
     m_home.reset();
@@ -286,6 +265,18 @@ bool TestJob::startInFolder(const QString &dosFolder)
     const platform::Result<QString> current =
         platform::enterFolder(dosFolder) ? platform::currentDosFolder() : platform::Result<QString>::failure({});
     return current && current.value() == dosFolder;
+}
+
+bool TestJob::setUpInStartFolder()
+{
+    return writeSettings(configRecord()) && installStandIns(host(QStringLiteral("windows/temp")))
+        && startInFolder(kStartFolder);
+}
+
+void TestJob::useTerminal(const QByteArray &program)
+{
+    m_console.emplace("RIPSTATION_CONSOLE", "window");
+    m_terminal.emplace("RIPSTATION_TERMINAL", program);
 }
 
 bool TestJob::waitForEditPause(Job &job)
@@ -469,13 +460,10 @@ void TestJob::l3encFolderCurrentForTheRun()
     Job job({1});
     JobWatch watch(job);
     QVERIFY(waitForEditPause(job));
-    if (run == EncodeRun::LaunchFails) {
-        qunsetenv("RIPSTATION_CONSOLE");
-        qputenv("RIPSTATION_TERMINAL", "no-such-terminal-program");
-    } else if (run == EncodeRun::EndsWithError) {
-        qunsetenv("RIPSTATION_CONSOLE");
-        qputenv("RIPSTATION_TERMINAL", "false");
-    }
+    if (run == EncodeRun::LaunchFails)
+        useTerminal("no-such-terminal-program");
+    else if (run == EncodeRun::EndsWithError)
+        useTerminal("false");
     job.encode();
     QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
 
@@ -504,8 +492,8 @@ bool TestJob::breakJob(Fault fault)
     case Fault::TempFolderMissing:
         return QDir(temp).removeRecursively();
     case Fault::TempFolderReadOnly:
-        m_readOnlyFolder = temp;
-        return QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner);
+        m_lockedFolder = std::make_unique<writefaults::LockedFolder>(temp);
+        return m_lockedFolder->isValid();
     case Fault::TempFolderShared:
         return ::chmod(QFile::encodeName(temp).constData(), 01777) == 0;
     case Fault::BatchNameIsFolder:
@@ -524,11 +512,11 @@ bool TestJob::breakJob(Fault fault)
         return cdimage::writeImage(cue, spec).ok() && writeSettings(configRecord(QStringLiteral("e:\\l3enc")));
     }
     case Fault::TerminalMissing:
-        qunsetenv("RIPSTATION_CONSOLE");
-        return qputenv("RIPSTATION_TERMINAL", "no-such-terminal-program");
+        useTerminal("no-such-terminal-program");
+        return true;
     case Fault::TerminalEndsAtOnce:
-        qunsetenv("RIPSTATION_CONSOLE");
-        return qputenv("RIPSTATION_TERMINAL", "false");
+        useTerminal("false");
+        return true;
     case Fault::TempSettingsMissing:
         return QFile::remove(m_startup->filePath(settings::kTempSettingsFileName));
     case Fault::TempFolderRelative: // as an older setup saved it
@@ -585,17 +573,16 @@ void TestJob::faultEndsTheJob()
     QFETCH(FaultStage, stage);
     QFETCH(Fault, fault);
     QFETCH(QString, named);
-    if (fault == Fault::TempFolderReadOnly && geteuid() == 0)
-        QSKIP("root may write in any folder: no folder can be made that it cannot write");
-    QVERIFY(writeSettings(configRecord()));
+    QVERIFY(setUpInStartFolder());
     const QString temp = host(QStringLiteral("windows/temp"));
-    QVERIFY(installStandIns(temp));
-    QVERIFY(startInFolder(kStartFolder));
     const QString startHost = QDir::currentPath();
 
     Job job({1, 2});
     JobWatch watch(job);
-    QVERIFY(startRun(job, stage, [&] { return breakJob(fault); }));
+    const bool started = startRun(job, stage, [&] { return breakJob(fault); });
+    if (m_lockedFolder && !m_lockedFolder->isValid())
+        QSKIP(qPrintable(m_lockedFolder->whyNot()));
+    QVERIFY(started);
     QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
 
     QVERIFY2(watch.endMessage().contains(named), qPrintable(watch.endMessage()));
@@ -618,6 +605,37 @@ void TestJob::faultEndsTheJob()
     QCOMPARE(platform::currentDosFolder().value(), kStartFolder);
 }
 
+// The sweep at the end cannot delete the rips: the job says which stay,
+// rather than end as if it had cleaned up.
+void TestJob::cleanupThatFailsIsSaid()
+{
+    QVERIFY(writeSettings(configRecord()));
+    const QString temp = host(QStringLiteral("windows/temp"));
+    QVERIFY(installStandIns(temp));
+    Job job({1, 2});
+    JobWatch watch(job);
+    connect(&job, &Job::stageChanged, this, [&](Job::Stage stage) {
+        if (stage == Job::Stage::Cleanup)
+            m_lockedFolder = std::make_unique<writefaults::LockedFolder>(temp);
+    });
+    job.start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
+    QVERIFY(m_lockedFolder);
+    if (!m_lockedFolder->isValid())
+        QSKIP(qPrintable(m_lockedFolder->whyNot()));
+
+    const QStringList said = watch.endMessage().split(u'\n');
+    QCOMPARE(said.size(), 3);
+    QCOMPARE(said[0], QStringLiteral("Some temporary WAV files could not be deleted:"));
+    for (int k : {1, 2}) {
+        const QString line = said[k];
+        QVERIFY2(line.startsWith(QStringLiteral("Cannot delete c:\\windows\\temp\\tmpfil%1.wav: ").arg(k)), qPrintable(line));
+    }
+    QCOMPARE(watch.stageList().last(), Job::Stage::Done);
+    QCOMPARE(filesIn(temp, QStringLiteral("*")), (QStringList{"tmpfil1.wav", "tmpfil2.wav"}));
+    QCOMPARE(filesIn(host(QStringLiteral("mp3")), QStringLiteral("*")), (QStringList{"track1.mp3", "track2.mp3"}));
+}
+
 // --- A stop request ---
 
 void TestJob::stopDuringRun_data()
@@ -630,10 +648,8 @@ void TestJob::stopDuringRun_data()
 void TestJob::stopDuringRun()
 {
     QFETCH(FaultStage, stage);
-    QVERIFY(writeSettings(configRecord()));
+    QVERIFY(setUpInStartFolder());
     const QString temp = host(QStringLiteral("windows/temp"));
-    QVERIFY(installStandIns(temp));
-    QVERIFY(startInFolder(kStartFolder));
     const QString startHost = QDir::currentPath();
 
     Job job({1, 2});

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -38,11 +39,16 @@ class TestSettingsLine : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
+
     void lines();
     void numbers_data();
     void numbers();
     void texts_data();
     void texts();
+    void numberLinesAtTheBounds_data();
+    void numberLinesAtTheBounds();
     void readerFaults_data();
     void readerFaults();
     void lineLengths_data();
@@ -59,7 +65,21 @@ private Q_SLOTS:
     void filesWrittenTogether();
     void filesWrittenTogetherFailAsOne_data();
     void filesWrittenTogetherFailAsOne();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir; // a fresh one for each test
 };
+
+void TestSettingsLine::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSettingsLine::cleanup()
+{
+    m_dir.reset();
+}
 
 void TestSettingsLine::lines()
 {
@@ -149,6 +169,29 @@ void TestSettingsLine::texts()
     QCOMPARE(settings::textLine(decoded), '"' + bytes + "\"\r\n");
 }
 
+// A number line holds a 16-bit integer: each end of its range reads back;
+// one past it is refused (readerFaults).
+void TestSettingsLine::numberLinesAtTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("value");
+    QTest::newRow("highest") << QByteArray("32767") << 32767;
+    QTest::newRow("lowest") << QByteArray("-32768") << -32768;
+}
+
+void TestSettingsLine::numberLinesAtTheBounds()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, value);
+    const QString path = m_dir->filePath(QStringLiteral("x.cfg"));
+    writeFile(path, line + "\r\n");
+    settings::Reader reader(path);
+    QVERIFY(reader.open());
+    const auto number = reader.readInt16();
+    QVERIFY2(number, qPrintable(number.error()));
+    QCOMPARE(int(number.value()), value);
+}
+
 void TestSettingsLine::readerFaults_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -168,8 +211,7 @@ void TestSettingsLine::readerFaults()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    const QString path = m_dir->filePath(QStringLiteral("x.cfg"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -202,8 +244,7 @@ void TestSettingsLine::lineLengths()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, read);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    const QString path = m_dir->filePath(QStringLiteral("x.cfg"));
     writeFile(path, content);
     settings::Reader reader(path);
     QVERIFY(reader.open());
@@ -220,8 +261,7 @@ void TestSettingsLine::lineLengths()
 
 void TestSettingsLine::readerStopsWhereAsked()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    const QString path = m_dir->filePath(QStringLiteral("x.cfg"));
     // Later lines are never looked at; LF alone and unquoted text are taken too.
     writeFile(path, "\"with \"\"quote\r\n-32768\nplain text\r\ngarbage\r\n");
     settings::Reader reader(path);
@@ -230,7 +270,7 @@ void TestSettingsLine::readerStopsWhereAsked()
     QCOMPARE(reader.readInt16().value(), qint16(-32768));
     QCOMPARE(reader.readText()->toString(), QStringLiteral("plain text"));
 
-    settings::Reader absent(dir.filePath(QStringLiteral("none.cfg")));
+    settings::Reader absent(m_dir->filePath(QStringLiteral("none.cfg")));
     const auto opened = absent.open();
     QVERIFY(!opened);
     QVERIFY2(opened.error().contains(QStringLiteral("none.cfg")), qPrintable(opened.error()));
@@ -269,8 +309,7 @@ void TestSettingsLine::textLinesWrittenBack()
     QFETCH(QByteArray, line);
     QFETCH(QString, text);
     QFETCH(QString, refusal);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    const QString path = m_dir->filePath(QStringLiteral("x.cfg"));
     writeFile(path, "\"a\"\r\n" + line + "\r\n");
     settings::Reader reader(path);
     QVERIFY(reader.open());
@@ -306,24 +345,23 @@ void TestSettingsLine::onlyOrdinaryFilesAreRead_data()
 void TestSettingsLine::fileNamesShownVisibly()
 {
     // A settings file's name reaches a message box as it is shown.
-    QTemporaryDir dir;
-    settings::Reader reader(dir.filePath(QStringLiteral("x\x1b[2J.cfg")));
+    settings::Reader reader(m_dir->filePath(QStringLiteral("x\x1b[2J.cfg")));
     QCOMPARE(reader.open().error(),
-             QStringLiteral("The settings file %1/x^[[2J.cfg cannot be read: No such file or directory.").arg(dir.path()));
+             QStringLiteral("The settings file %1/x^[[2J.cfg cannot be read: No such file or directory.").arg(m_dir->path()));
     const platform::Status written =
-        settings::writeFileAtomically(dir.filePath(QStringLiteral("no\u202e/x.cfg")), QByteArray("1\r\n"));
+        settings::writeFileAtomically(m_dir->filePath(QStringLiteral("no\u202e/x.cfg")), QByteArray("1\r\n"));
     QVERIFY2(written.error().startsWith(QStringLiteral("The settings file %1/no<U+202E>/x.cfg cannot be written: ")
-                                            .arg(dir.path())),
+                                            .arg(m_dir->path())),
              qPrintable(written.error()));
 
     // The target of a dangling link, and a start-up folder learnt from the
     // working directory, are shown the same way.
-    const QString dangling = dir.filePath(QStringLiteral("dangling.cfg"));
+    const QString dangling = m_dir->filePath(QStringLiteral("dangling.cfg"));
     QVERIFY(QFile::link(QStringLiteral("/tmp/\x1b[2J\a"), dangling));
     QCOMPARE(settings::Reader(dangling).open().error(),
              QStringLiteral("The settings file %1/dangling.cfg cannot be read: it is a link to /tmp/^[[2J^G, which does "
-                            "not exist.").arg(dir.path()));
-    const QString startup = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/s\x1b[2J");
+                            "not exist.").arg(m_dir->path()));
+    const QString startup = QFileInfo(m_dir->path()).canonicalFilePath() + QStringLiteral("/s\x1b[2J");
     QVERIFY(QDir().mkpath(startup + u'/' + settings::kConfigFileName));
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(startup));
@@ -334,7 +372,7 @@ void TestSettingsLine::fileNamesShownVisibly()
     settings::forgetStartupFolder();
     QCOMPARE(settings::Reader(settings::settingsFilePath(settings::kConfigFileName)).open().error(),
              QStringLiteral("The settings file %1/s^[[2J/ripstatn.cfg cannot be read: it is a folder, not an ordinary "
-                            "file.").arg(QFileInfo(dir.path()).canonicalFilePath()));
+                            "file.").arg(QFileInfo(m_dir->path()).canonicalFilePath()));
 }
 
 void TestSettingsLine::onlyOrdinaryFilesAreRead()
@@ -342,11 +380,10 @@ void TestSettingsLine::onlyOrdinaryFilesAreRead()
     QFETCH(QString, kind);
     QFETCH(QString, expected);
     QFETCH(bool, absent);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.cfg"));
-    const QString elsewhere = dir.filePath(QStringLiteral("kept.cfg"));
+    const QString path = m_dir->filePath(QStringLiteral("x.cfg"));
+    const QString elsewhere = m_dir->filePath(QStringLiteral("kept.cfg"));
     if (kind == "folder")
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.cfg")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("x.cfg")));
     else if (kind == "fifo")
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     else if (kind == "device")
@@ -392,17 +429,16 @@ void TestSettingsLine::onlyOrdinaryFilesAreRead()
 
 void TestSettingsLine::atomicRewrite()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    const QString path = m_dir->filePath(QStringLiteral("x.cfg"));
     QVERIFY(settings::writeFileAtomically(path, "\"old\"\r\n"));
     QVERIFY(settings::writeFileAtomically(path, "\"new\"\r\n"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\"new\"\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.cfg")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.cfg")});
 
     // A settings file linked to one kept elsewhere stays linked.
-    const QString link = dir.filePath(QStringLiteral("linked.cfg"));
+    const QString link = m_dir->filePath(QStringLiteral("linked.cfg"));
     QVERIFY(QFile::link(path, link));
     QVERIFY(settings::writeFileAtomically(link, "\"through the link\"\r\n"));
     QVERIFY(QFileInfo(link).isSymLink());
@@ -425,14 +461,13 @@ void TestSettingsLine::rewriteThatCannotHappenKeepsTheOldFile()
     // leave the old content in place.
     QFETCH(bool, lockedFolder);
     QFETCH(QString, reason);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    const QString path = m_dir->filePath(QStringLiteral("x.cfg"));
     QVERIFY(settings::writeFileAtomically(path, "\"old\"\r\n"));
 
     platform::Status status = platform::success();
     const auto rewrite = [&] { status = settings::writeFileAtomically(path, QByteArray(4096, 'x')); };
     if (lockedFolder) {
-        const writefaults::UnwritableFolder locked(dir.path());
+        const writefaults::UnwritableFolder locked(m_dir->path());
         QVERIFY(locked.isValid());
         QString why;
         if (!writefaults::runHeldByModes(rewrite, &why))
@@ -449,14 +484,13 @@ void TestSettingsLine::rewriteThatCannotHappenKeepsTheOldFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\"old\"\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.cfg")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.cfg")});
 }
 
 void TestSettingsLine::filesWrittenTogether()
 {
-    QTemporaryDir dir;
-    const QString first = dir.filePath(QStringLiteral("a.cfg"));
-    const QString second = dir.filePath(QStringLiteral("b.cfg"));
+    const QString first = m_dir->filePath(QStringLiteral("a.cfg"));
+    const QString second = m_dir->filePath(QStringLiteral("b.cfg"));
     writeFile(first, "\"old a\"\r\n");
     QVERIFY(settings::writeFilesTogether({{first, "\"a\"\r\n"}, {second, "\"b\"\r\n"}}));
     for (const auto &[path, content] : {std::pair{first, QByteArray("\"a\"\r\n")}, std::pair{second, QByteArray("\"b\"\r\n")}}) {
@@ -464,7 +498,7 @@ void TestSettingsLine::filesWrittenTogether()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("a.cfg"), QStringLiteral("b.cfg")}));
 }
 
@@ -489,23 +523,22 @@ void TestSettingsLine::filesWrittenTogetherFailAsOne()
     QFETCH(bool, firstExisted);
     QFETCH(QString, failing);
     QFETCH(QString, reason);
-    QTemporaryDir dir;
-    const QString first = dir.filePath(QStringLiteral("a.cfg"));
-    const QString second = dir.filePath(QStringLiteral("b.cfg"));
+    const QString first = m_dir->filePath(QStringLiteral("a.cfg"));
+    const QString second = m_dir->filePath(QStringLiteral("b.cfg"));
     if (firstExisted)
         writeFile(first, "\"old a\"\r\n");
     if (fault == "folder")
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b.cfg")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("b.cfg")));
     else
         writeFile(second, "\"old b\"\r\n");
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     platform::Status status = platform::success();
     const auto write = [&] {
         status = settings::writeFilesTogether({{first, "\"a\"\r\n"}, {second, QByteArray(4096, 'b')}});
     };
     if (fault == "locked folder") {
-        const writefaults::UnwritableFolder locked(dir.path());
+        const writefaults::UnwritableFolder locked(m_dir->path());
         QVERIFY(locked.isValid());
         QString why;
         if (!writefaults::runHeldByModes(write, &why))
@@ -520,10 +553,10 @@ void TestSettingsLine::filesWrittenTogetherFailAsOne()
 
     QVERIFY(!status);
     QVERIFY2(status.error().startsWith(QStringLiteral("The settings file %1 cannot be written: %2.")
-                                           .arg(dir.filePath(failing), reason)),
+                                           .arg(m_dir->filePath(failing), reason)),
              qPrintable(status.error()));
     QVERIFY2(status.error().endsWith(QStringLiteral(" No file was changed.")), qPrintable(status.error()));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     QFile file(first);
     if (firstExisted) {
         QVERIFY(file.open(QIODevice::ReadOnly));

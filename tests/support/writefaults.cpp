@@ -4,14 +4,22 @@
 #include <QFile>
 #include <QProcess>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
+#include <linux/audit.h>
 #include <linux/capability.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -76,10 +84,10 @@ bool dropFromThread(Capabilities &caps)
     return caps.set();
 }
 
-void sayAndExit(const char *what)
+void sayAndExit(const char *what, const char *doing = "cannot give up the mode overrides")
 {
     const char *reason = std::strerror(errno); // no allocation in glibc for known errors
-    for (const char *part : {"writefaults: cannot give up the mode overrides: ", what, ": ", reason, "\n"})
+    for (const char *part : {"writefaults: ", doing, ": ", what, ": ", reason, "\n"})
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
     ::_exit(125);
 }
@@ -231,6 +239,78 @@ UnwritableFolder::~UnwritableFolder()
     ::chmod(QFile::encodeName(m_path).constData(), 0755);
 }
 
+LockedFolder::LockedFolder(const QString &path)
+    : m_path(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (!QDir().mkpath(path)) {
+        m_whyNot = QStringLiteral("%1 cannot be made").arg(path);
+        return;
+    }
+    if (::geteuid() != 0) {
+        if (::chmod(name.constData(), 0555) == 0)
+            m_locked = Lock::Mode;
+        else
+            m_whyNot = QStringLiteral("chmod %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)
+            m_locked = Lock::Immutable;
+    }
+    if (m_locked == Lock::None)
+        m_whyNot = QStringLiteral("root writes in any folder, and %1 cannot be made immutable: %2")
+                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd >= 0)
+        ::close(fd);
+}
+
+LockedFolder::~LockedFolder()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    if (m_locked == Lock::Mode) {
+        ::chmod(name.constData(), 0755);
+    } else if (m_locked == Lock::Immutable) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+namespace {
+
+// What the SyncFault alive asks for; g_syncError 0: nothing (any more).
+std::atomic<int> g_syncError = 0;
+std::atomic<pid_t> g_syncSparedThread = 0; // 0: none spared
+std::atomic<bool> g_syncFailed = false;
+
+} // namespace
+
+SyncFault::SyncFault(int error, Thread thread)
+{
+    g_syncFailed = false;
+    g_syncSparedThread = thread == Thread::Other ? ::gettid() : 0;
+    g_syncError = error;
+}
+
+SyncFault::~SyncFault()
+{
+    g_syncError = 0;
+}
+
+bool SyncFault::done() const
+{
+    return g_syncFailed;
+}
+
 FileSizeLimit::FileSizeLimit(qint64 bytes)
 {
     m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -254,6 +334,60 @@ void limitFileSizeForExec(qint64 bytes)
     const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         sayAndExit("RLIMIT_FSIZE");
+}
+
+void limitToOneProcessForExec()
+{
+    static constexpr char kNoLimit[] = "cannot run at a limit of one process";
+    if (::geteuid() != 0) {
+        const rlimit one{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &one) != 0)
+            sayAndExit("RLIMIT_NPROC", kNoLimit);
+        return;
+    }
+    // A new thread fails as at the limit (EAGAIN); clone3 is refused as
+    // unknown, so that the C library falls back on clone, whose flags a
+    // filter can see.
+    const sock_filter rules[] = {
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])), // the flags' low half
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    if (!filterSystemCalls(rules, std::size(rules)))
+        sayAndExit("a filter of system calls", kNoLimit);
+}
+
+bool filterSystemCalls(const sock_filter *rules, unsigned short count)
+{
+#if defined(__x86_64__)
+    constexpr __u32 kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr __u32 kArch = AUDIT_ARCH_AARCH64;
+#else
+    errno = ENOSYS;
+    return false;
+#endif
+    constexpr unsigned short kStart = 4;
+    constexpr unsigned short kMostRules = 32;
+    if (count > kMostRules) {
+        errno = E2BIG;
+        return false;
+    }
+    sock_filter filter[kStart + kMostRules] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (unsigned short i = 0; i < count; ++i)
+        filter[kStart + i] = rules[i];
+    const sock_fprog program{static_cast<unsigned short>(kStart + count), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
 SmallFileSystem::SmallFileSystem(qint64 bytes)
@@ -293,3 +427,20 @@ QString runTrouble(const QProcess &process)
 }
 
 } // namespace writefaults
+
+// Stands in for the system's fdatasync in the programs linked with this
+// file, and hands each call on to it but the one a SyncFault fails.
+extern "C" int fdatasync(int fd)
+{
+    using Sync = int (*)(int);
+    static const Sync system = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
+    int error = writefaults::g_syncError;
+    const pid_t spared = writefaults::g_syncSparedThread;
+    if (error != 0 && (spared == 0 || ::gettid() != spared)
+        && writefaults::g_syncError.compare_exchange_strong(error, 0)) {
+        writefaults::g_syncFailed = true;
+        errno = error;
+        return -1;
+    }
+    return system(fd);
+}

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <linux/filter.h>
 #include <sys/resource.h>
 
 class QProcess;
@@ -53,6 +54,51 @@ private:
     bool m_valid = false;
 };
 
+// A folder that refuses new, removed and renamed entries to anyone, root
+// included, for the life of the object, as a folder on a read-only disk
+// does: mode 0555 for a user; for root, whom modes do not hold, the
+// immutable attribute (which needs CAP_LINUX_IMMUTABLE and a file system
+// that keeps it). A refused change says "Permission denied" for the first,
+// "Operation not permitted" for the second. Where neither can be had,
+// isValid() is false and whyNot() says why.
+class LockedFolder
+{
+public:
+    explicit LockedFolder(const QString &path);
+    ~LockedFolder();
+    LockedFolder(const LockedFolder &) = delete;
+    LockedFolder &operator=(const LockedFolder &) = delete;
+
+    bool isValid() const { return m_locked != Lock::None; }
+    QString whyNot() const { return m_whyNot; }
+
+private:
+    enum class Lock { None, Mode, Immutable };
+    QString m_path;
+    Lock m_locked = Lock::None;
+    QString m_whyNot;
+};
+
+// One sync of a file's data (fdatasync) made by this process, while the
+// object lives, fails with `error` as a write-back that went wrong does
+// (EIO); every other sync goes to the system. The one failed is the first
+// that comes, or the first on a thread other than the one that made the
+// object (a sync while writing), as told. It works in this process only:
+// writefaults.cpp stands in for the C library's fdatasync in the programs
+// linked with it, handing every call on but that one.
+class SyncFault
+{
+public:
+    enum class Thread { Any, Other };
+    SyncFault(int error, Thread thread);
+    ~SyncFault();
+    SyncFault(const SyncFault &) = delete;
+    SyncFault &operator=(const SyncFault &) = delete;
+
+    // Whether the sync has been failed by now.
+    bool done() const;
+};
+
 // A limit on the size of the files this process writes, for the life of the
 // object, with SIGXFSZ ignored: a write past it fails with EFBIG, as a full
 // disk fails one, for anyone.
@@ -74,6 +120,21 @@ private:
 
 // The same in a QProcess child modifier (async-signal-safe).
 void limitFileSizeForExec(qint64 bytes);
+
+// Filters the system calls of this thread and of the programs it starts,
+// where the system lets a process filter its own (seccomp): `rules` are
+// classic BPF statements that see the call's number loaded and end in a
+// SECCOMP_RET_* verdict; the calls of another machine's ABI are let through.
+// Async-signal-safe, for a child modifier; at most 32 rules. False when the
+// filter could not be installed (errno says why).
+bool filterSystemCalls(const sock_filter *rules, unsigned short count);
+
+// In a QProcess child modifier (async-signal-safe): the program run next
+// gets no thread, as at a user's limit of processes (EAGAIN). For a user it
+// is that limit, one process; root, whom the limit does not bind, gets a
+// system call filter that refuses new threads alone. On failure it says so
+// on stderr and ends the child with status 125.
+void limitToOneProcessForExec();
 
 // A small file system of its own (tmpfs) that fills up: mounted for the life
 // of the object in a mount namespace private to this test process (and the

@@ -247,7 +247,7 @@ void TestDosDrives::dosToHost()
 void TestDosDrives::hostToDos_data()
 {
     QTest::addColumn<QString>("host"); // relative to drive_c, or absolute
-    QTest::addColumn<QString>("dos");
+    QTest::addColumn<QString>("dos");  // HOME: the platform home's host path, in DOS form
     QTest::newRow("drive root") << "" << "c:\\";
     QTest::newRow("folder") << "Music/Album One" << "c:\\Music\\Album One";
     QTest::newRow("trailing slash") << "windows/temp/" << "c:\\windows\\temp";
@@ -255,6 +255,8 @@ void TestDosDrives::hostToDos_data()
     QTest::newRow("outside drive c") << "/etc" << "z:\\etc";
     QTest::newRow("host root") << "/" << "z:\\";
     QTest::newRow("under a hidden folder") << ".config/Settings" << "c:\\.config\\Settings";
+    // Beside drive_c, a folder whose name begins with drive_c's: not on c:.
+    QTest::newRow("a folder whose name extends drive c's") << "../drive_c2/music" << "z:HOME\\drive_c2\\music";
 }
 
 void TestDosDrives::hostToDos()
@@ -262,6 +264,8 @@ void TestDosDrives::hostToDos()
     QFETCH(QString, host);
     QFETCH(QString, dos);
     const QString path = host.startsWith(u'/') ? host : m_home->driveC() + u'/' + host;
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    dos.replace(QStringLiteral("HOME"), QFileInfo(m_home->path()).canonicalFilePath().replace(u'/', u'\\'));
     const auto mapped = platform::toDosPath(path);
     QVERIFY2(mapped, qPrintable(mapped.error()));
     QCOMPARE(mapped.value(), dos);

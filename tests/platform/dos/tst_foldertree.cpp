@@ -4,12 +4,15 @@
 #include "platform/dos/foldertree.h"
 #include "tests/support/latin1folder.h"
 #include "tests/support/testhome.h"
+#include "tests/support/writefaults.h"
 #include "tools/mkcdimage/cdimage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -162,11 +165,14 @@ void TestFolderTree::unreadableFolder()
     QVERIFY(QDir().mkpath(locked));
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
     const auto restore = qScopeGuard([&] { QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
-    if (QDir(locked).isReadable())
-        QSKIP("A folder without permissions can still be read here (running as root).");
-    const Result<FolderTree> tree = readFolderTree(QStringLiteral("c:\\locked"), DriveTable::load().value());
-    QVERIFY(!tree.ok());
-    QCOMPARE(tree.error(), QStringLiteral("The folder c:\\locked cannot be read: Permission denied."));
+    // Read where modes hold, root's look too.
+    std::optional<Result<FolderTree>> tree;
+    const DriveTable table = DriveTable::load().value();
+    QString why;
+    if (!writefaults::runHeldByModes([&] { tree = readFolderTree(QStringLiteral("c:\\locked"), table); }, &why))
+        QSKIP(qPrintable(why));
+    QVERIFY(tree && !tree->ok());
+    QCOMPARE(tree->error(), QStringLiteral("The folder c:\\locked cannot be read: Permission denied."));
 }
 
 void TestFolderTree::cdromDriveShowsItsRoot()

@@ -68,6 +68,21 @@ char processState(pid_t pid)
     return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
 }
 
+// Whether the signal waits for delivery to the process: in its own set of
+// pending signals or its thread group's (/proc/<pid>/status).
+bool signalPending(pid_t pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const quint64 bit = quint64(1) << (signal - 1);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) && (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit))
+            return true;
+    }
+    return false;
+}
+
 bool waitFor(const std::function<bool()> &done)
 {
     for (int i = 0; i < 500; ++i) { // 5 s
@@ -205,7 +220,15 @@ void TestStopSignals::entryPoints()
         QFAIL("the child did not reach its read");
     }
     QCOMPARE(::kill(pid, signal), 0);
-    std::this_thread::sleep_for(100ms); // a resumed read is still waiting then
+    // Handled: the child ended, or is back in a read that resumed, the
+    // signal no longer pending. Only then comes the byte that such a read gets.
+    if (!waitFor([&] {
+            const char state = processState(pid);
+            return state == 'Z' || state == 0 || (state == 'S' && !signalPending(pid, signal));
+        })) {
+        cleanUp();
+        QFAIL("the child did not take the signal");
+    }
     [[maybe_unused]] const ssize_t sent = ::write(data[1], "x", 1);
     int status = 0;
     if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -151,18 +152,7 @@ bool dieAtRename()
 {
     struct rlimit noCore {0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-#if defined(__x86_64__)
-    constexpr __u32 arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr __u32 arch = AUDIT_ARCH_AARCH64;
-#else
-    return false;
-#endif
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    const sock_filter rules[] = {
 #ifdef __NR_rename
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
 #else
@@ -173,9 +163,7 @@ bool dieAtRename()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
     };
-    const sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
-           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+    return writefaults::filterSystemCalls(rules, std::size(rules));
 }
 
 } // namespace
@@ -592,6 +580,10 @@ void TestWholeFile::writeFaults_data()
         row("file size limit") << "file size limit" << mode << QString::fromLocal8Bit(std::strerror(EFBIG));
         row("full disk") << "full disk" << mode << QString::fromLocal8Bit(std::strerror(ENOSPC));
         row("folder refuses new files") << "unwritable folder" << mode << QString::fromLocal8Bit(std::strerror(EACCES));
+        // A write-back that failed, found by the sync before the naming, or
+        // by one while writing that a later sync, finding nothing, must not undo.
+        row("sync before naming fails") << "sync" << mode << QString::fromLocal8Bit(std::strerror(EIO));
+        row("sync while writing fails") << "sync while writing" << mode << QString::fromLocal8Bit(std::strerror(EIO));
     }
 }
 
@@ -617,15 +609,25 @@ void TestWholeFile::writeFaults()
     QVERIFY(writeFile(path, "old"));
 
     platform::Status status = platform::success();
+    std::optional<writefaults::SyncFault> syncFault;
+    const bool whileWriting = fault == QStringLiteral("sync while writing");
     const auto writeWhole = [&] {
         WholeFile file(path);
-        status = file.open(WholeFile::Permissions::OfNewFile, unfinished);
+        status = file.open(WholeFile::Permissions::OfNewFile, unfinished,
+                           whileWriting ? WholeFile::Syncing::WhileWriting : WholeFile::Syncing::BeforeNaming);
         for (int i = 0; status && i < 64; ++i)
             status = file.write(QByteArray(16 * 1024, 'x'));
+        // The sync while writing comes before the writer's own.
+        if (status && whileWriting)
+            QVERIFY(QTest::qWaitFor([&] { return syncFault->done(); }, 10000));
         if (status)
             status = file.commit(WholeFile::Replace::Target);
     };
-    if (fault == QStringLiteral("file size limit")) {
+    if (fault.startsWith(QStringLiteral("sync"))) {
+        syncFault.emplace(EIO, whileWriting ? writefaults::SyncFault::Thread::Other : writefaults::SyncFault::Thread::Any);
+        writeWhole();
+        QVERIFY(syncFault->done());
+    } else if (fault == QStringLiteral("file size limit")) {
         const writefaults::FileSizeLimit limit(100 * 1024);
         QVERIFY(limit.isValid());
         writeWhole();

@@ -370,21 +370,22 @@ void TestEncoding::wholeJobMakesMp3Files()
              QStringLiteral("l3enc c:\\windows\\temp\\tmpfil2.wav c:\\mp3\\track3.mp3 -br 128000"));
     QCOMPARE(QDir::currentPath(), folderBefore);
 
-    const QString mpg123 = QStandardPaths::findExecutable(QStringLiteral("mpg123"));
     for (int track : {1, 3}) {
         QFile file(mp3File(QStringLiteral("track%1.mp3").arg(track)));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray mp3 = file.readAll();
         QString fault;
-        const QList<mp3frames::Frame> frames = mp3frames::readFrames(mp3, &fault);
-        QVERIFY2(!frames.isEmpty(), qPrintable(fault));
+        const QList<mp3frames::Frame> frames = mp3frames::readFrames(file.readAll(), &fault);
+        QVERIFY2(!frames.isEmpty(), qPrintable(QStringLiteral("track %1: %2").arg(track).arg(fault)));
         for (const mp3frames::Frame &frame : frames)
             QCOMPARE(frame.bitrateKbps, 128);
-        if (mpg123.isEmpty())
-            QSKIP("mpg123 is not installed; the frames were checked, the length of the sound was not");
+    }
+    const QString mpg123 = QStandardPaths::findExecutable(QStringLiteral("mpg123"));
+    if (mpg123.isEmpty())
+        QSKIP("mpg123 is not installed; the frames were checked, the length of the sound was not");
+    for (int track : {1, 3}) {
         // Decoded to raw 16-bit stereo: the track's length, to a millisecond.
         QProcess decoder;
-        decoder.start(mpg123, {QStringLiteral("-q"), QStringLiteral("-s"), file.fileName()});
+        decoder.start(mpg123, {QStringLiteral("-q"), QStringLiteral("-s"), mp3File(QStringLiteral("track%1.mp3").arg(track))});
         QVERIFY(decoder.waitForFinished(30000));
         QCOMPARE(decoder.exitCode(), 0);
         const qint64 decodedFrames = decoder.readAllStandardOutput().size() / 4;

@@ -625,16 +625,12 @@ void TestCdda::smallRipIsSyncedOnce()
 
 // A user at the limit of processes gets no thread for the writing nor for
 // the sync while writing: the rip is done on the one thread, whole and synced.
+// Root's rip runs as a user of its own for this (writefaults.h).
 void TestCdda::ripWithoutThreads()
 {
-    if (::geteuid() == 0)
-        QSKIP("the limit of processes does not bind root: no thread fails to start");
     useLongDisc();
     toolrun::Setup setup = ripOfTrack1(0);
-    setup.childModifier = [] {
-        const struct rlimit one {1, 1};
-        ::setrlimit(RLIMIT_NPROC, &one);
-    };
+    setup.childModifier = [] { writefaults::limitToOneProcessForExec(); };
     // The sync before naming finds all of the rip (syncfault.cpp reports it).
     QProcessEnvironment environment = syncFaultEnvironment(QStringLiteral("naming 0"));
     // A sanitizer's leak check at the exit needs a thread of its own.
@@ -643,6 +639,8 @@ void TestCdda::ripWithoutThreads()
     setup.environment = environment;
     const Run r = toolrun::run(setup);
     QVERIFY2(r.trouble.isEmpty(), qPrintable(r.trouble));
+    if (r.exitCode == 125 && r.err.startsWith(QStringLiteral("writefaults: ")))
+        QSKIP(qPrintable(r.err.trimmed()));
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QByteArray audio = cdimage::audioSectors(1, 0, kLongSectors);
     QVERIFY(readAll(tempFolder() + QStringLiteral("/tmpfil1.wav")) == cdda::wavHeader(quint32(audio.size())) + audio);

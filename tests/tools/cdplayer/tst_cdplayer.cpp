@@ -1,6 +1,7 @@
 // The CD player: its pure parts, the player driving the right sectors into
 // a recording sink, and the window doing the same through its controls.
 
+#include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tests/tools/cdplayer/recordingsink.h"
 #include "platform/dos/drives.h"
@@ -59,6 +60,16 @@ struct PlayerFixture
     bool waitTaken(qint64 bytes) const
     {
         return QTest::qWaitFor([&] { return sink->taken().size() >= bytes; }, kWaitMs);
+    }
+    // Loads the disc and plays the track until the sink has taken 16 sectors.
+    bool playUntilTaken(const QString &target, int track = 1)
+    {
+        if (!load(target))
+            return false;
+        if (track != 1)
+            player.chooseTrack(track);
+        player.play();
+        return waitTaken(16 * kSectorBytes);
     }
     RecordingSink *sink; // owned by the player
     Player player;
@@ -396,11 +407,8 @@ void TestCdPlayer::playsDiscToEndSkippingData()
 void TestCdPlayer::positionAsHeardAndPause()
 {
     TestHome home;
-    const QString cue = home.setAudioDisc(u'd', {300, 200});
-    PlayerFixture f(16 * kSectorBytes);
-    QVERIFY(f.load(cue));
-    f.player.play();
-    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    PlayerFixture f;
+    QVERIFY(f.playUntilTaken(home.setAudioDisc(u'd', {300, 200})));
     QCOMPARE(f.player.position(), qint64(0));
     f.sink->hear(10 * kSectorBytes + 100);
     QTRY_COMPARE_WITH_TIMEOUT(f.player.position(), qint64(10), kWaitMs);
@@ -562,11 +570,8 @@ void TestCdPlayer::discCutShortWhilePlaying()
 {
     TestHome home;
     const QString cue = home.setAudioDisc(u'd', {300, 600});
-    PlayerFixture f(16 * kSectorBytes);
-    QVERIFY(f.load(cue));
-    f.player.chooseTrack(2);
-    f.player.play();
-    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    PlayerFixture f;
+    QVERIFY(f.playUntilTaken(cue, 2));
     QSignalSpy failed(&f.player, &Player::readFailed);
     // The image loses all but 200 sectors of track 2.
     QVERIFY(QFile::resize(cdimage::binPathFor(cue), qint64(300 + 200) * kSectorBytes));
@@ -583,10 +588,8 @@ void TestCdPlayer::discRemovedWhilePlaying()
 {
     TestHome home;
     const QString cue = home.setAudioDisc(u'd', {300, 600});
-    PlayerFixture f(16 * kSectorBytes);
-    QVERIFY(f.load(cue));
-    f.player.play();
-    QVERIFY(f.waitTaken(16 * kSectorBytes));
+    PlayerFixture f;
+    QVERIFY(f.playUntilTaken(cue));
     QVERIFY(QFile::remove(cdimage::binPathFor(cue)));
     QVERIFY(QFile::remove(cue));
     f.sink->setHearEverything(true);
@@ -905,7 +908,13 @@ void TestCdPlayer::windowNoticesAnotherDisc()
     auto *drives = f.control<QComboBox>("driveList");
     QCOMPARE(tracks->topLevelItemCount(), 2);
     tracks->setCurrentItem(tracks->topLevelItem(1));
-    QTest::qWait(PlayerWindow::kLookIntervalMs + 500);
+    // Looks held at the drive until one has both its scan and its reading of
+    // the disc there; a second such look shows that the first one's reading
+    // has been handed over, as the player reads again only once it has.
+    for (int look = 0; look < 2; ++look) {
+        const StuckDrive held;
+        QTRY_COMPARE_WITH_TIMEOUT(held.waiting(), 2, kLookedAtTwice);
+    }
     QCOMPARE(f.window.player().currentTrack(), 2);
     QCOMPARE(tracks->currentItem()->text(0), QStringLiteral("2"));
 

@@ -11,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <condition_variable>
@@ -170,9 +169,11 @@ void TestPulseSink::pauseHoldsAndPlaysOnFromTheNextByte()
     const qsizetype before = 60 * cdimage::kSectorBytes;
     QCOMPARE(writeAll(*sink, audio.left(before)), QString());
     sink->setPaused(true);
-    QThread::msleep(100);
+    // Held once the recorder hears the sound stop; the count stays where it
+    // is while 700 ms of silence follow.
+    QTRY_VERIFY_WITH_TIMEOUT(!soundRuns(server.recording()).isEmpty(), 10000);
     const qint64 heldAt = sink->playedBytes();
-    QThread::msleep(700);
+    server.recording(700);
     QCOMPARE(sink->playedBytes(), heldAt);
     sink->setPaused(false);
     QCOMPARE(writeAll(*sink, audio.mid(before)), QString());

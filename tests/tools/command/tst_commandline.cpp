@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using ByteList = QList<QByteArray>;
@@ -158,8 +159,10 @@ void TestCommandLine::batchFileChangedWhileRead()
     QByteArray line;
     QCOMPARE(file.nextLine(line), BatchFile::Read::Line); // the whole file is read by now
 
-    // Past the granularity of file times, as a program run by the first line would be.
-    QTest::qWait(50);
+    // A change dated past the granularity of file times, as a program run
+    // by the first line would make it: a second after the time checked.
+    struct stat checked = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &checked), 0);
     QFile target(path);
     if (change == QStringLiteral("append")) {
         QVERIFY(target.open(QIODevice::Append));
@@ -178,6 +181,8 @@ void TestCommandLine::batchFileChangedWhileRead()
         QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
     }
     target.close();
+    const timespec changed[2] = {{0, UTIME_OMIT}, {checked.st_mtim.tv_sec + 1, checked.st_mtim.tv_nsec}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), changed, 0), 0);
 
     QString failure;
     QCOMPARE(ByteList{line} + readAllLines(file, failure), lines);
