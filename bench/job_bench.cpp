@@ -14,13 +14,13 @@
 // a platform home and a start-up folder of the benchmark's own, removed at
 // the end. Usage: job_bench [--runs N] [--wait SECONDS]
 
-#include "settings/config.h"
-#include "settings/settingsfiles.h"
-#include "settings/tempsettings.h"
-#include "ripstation/job.h"
 #include "platform/dos/home.h"
 #include "platform/dos/toolfiles.h"
 #include "platform/system/spawn.h"
+#include "ripstation/job.h"
+#include "settings/config.h"
+#include "settings/settingsfiles.h"
+#include "settings/tempsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "ripstation/batchfiles.h"
 
-#include "settings/config.h"
-#include "ripstation/commandlines.h"
-#include "ripstation/tempfiles.h"
 #include "platform/dos/currentfolder.h"
 #include "platform/system/visibletext.h"
 #include "platform/system/wholefile.h"
+#include "ripstation/commandlines.h"
+#include "ripstation/tempfiles.h"
+#include "settings/config.h"
 
 using platform::Status;
 

@@ -1,9 +1,9 @@
 #include "ripstation/commandlines.h"
 
-#include "settings/config.h"
+#include "platform/dos/dospath.h"
 #include "ripstation/bitrates.h"
 #include "ripstation/tempfiles.h"
-#include "platform/dos/dospath.h"
+#include "settings/config.h"
 
 namespace {
 

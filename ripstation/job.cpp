@@ -1,11 +1,11 @@
 #include "ripstation/job.h"
 
-#include "settings/tempsettings.h"
-#include "ripstation/batchfiles.h"
-#include "ripstation/tempfiles.h"
 #include "platform/dos/currentfolder.h"
 #include "platform/dos/lookup.h"
 #include "platform/system/visibletext.h"
+#include "ripstation/batchfiles.h"
+#include "ripstation/tempfiles.h"
+#include "settings/tempsettings.h"
 
 #include <QFile>
 

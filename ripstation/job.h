@@ -1,11 +1,11 @@
 #pragma once
 
-#include "settings/config.h"
+#include "platform/dos/lookup.h"
+#include "platform/system/folderlock.h"
+#include "platform/system/result.h"
 #include "ripstation/runandwait.h"
 #include "ripstation/trackoutcomes.h"
-#include "platform/system/folderlock.h"
-#include "platform/dos/lookup.h"
-#include "platform/system/result.h"
+#include "settings/config.h"
 
 #include <QList>
 #include <QObject>

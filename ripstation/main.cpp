@@ -1,9 +1,9 @@
 #include "ripstation/windows/form1.h"
 
-#include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
 #include "platform/dos/desktop.h"
 #include "platform/dos/home.h"
+#include "settings/settingsfiles.h"
+#include "ui/messagebox.h"
 #include "ui/startupprobe.h"
 
 #include <QApplication>

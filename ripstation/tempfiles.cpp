@@ -1,6 +1,5 @@
 #include "ripstation/tempfiles.h"
 
-#include "settings/tempsettings.h"
 #include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/hostfolder.h"
@@ -8,6 +7,7 @@
 #include "platform/system/privatefolder.h"
 #include "platform/system/systemerror.h"
 #include "platform/system/visibletext.h"
+#include "settings/tempsettings.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ripstation/tracklist.h"
 #include "platform/system/folderlock.h"
 #include "platform/system/result.h"
+#include "ripstation/tracklist.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "settings/config.h"
 
-#include "settings/settingsfiles.h"
 #include "platform/disc/boundedlook.h"
 #include "platform/dos/lookup.h"
+#include "settings/settingsfiles.h"
 
 #include <type_traits>
 

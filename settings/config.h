@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/settingsline.h"
 #include "platform/system/result.h"
+#include "settings/settingsline.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "settings/tempsettings.h"
 
+#include "platform/dos/dospath.h"
 #include "settings/settingsfiles.h"
 #include "settings/settingsline.h"
-#include "platform/dos/dospath.h"
 
 using platform::Result;
 using platform::Status;

@@ -1,10 +1,10 @@
-#include "setup/windows/frmsetup.h"
 #include "setup/savesettings.h"
+#include "setup/windows/frmsetup.h"
 
-#include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
 #include "platform/dos/desktop.h"
 #include "platform/dos/home.h"
+#include "settings/settingsfiles.h"
+#include "ui/messagebox.h"
 #include "ui/startupprobe.h"
 
 #include <QApplication>

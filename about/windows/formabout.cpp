@@ -2,16 +2,16 @@
 
 #include "about/helpfile.h"
 #include "about/helppages.h"
-#include "ui/messagebox.h"
-#include "ui/palette.h"
+#include "about/windows/objectnames.h"
 #include "platform/dos/currentfolder.h"
 #include "ui/designfont.h"
 #include "ui/designstyle.h"
 #include "ui/focusorder.h"
+#include "ui/messagebox.h"
+#include "ui/palette.h"
 #include "ui/placement.h"
 #include "ui/sscommand.h"
 #include "ui/twips.h"
-#include "about/windows/objectnames.h"
 
 #include <QCloseEvent>
 #include <QLabel>

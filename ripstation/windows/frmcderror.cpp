@@ -1,10 +1,10 @@
 #include "ripstation/windows/frmcderror.h"
 
+#include "ripstation/windows/objectnames.h"
 #include "ui/designfont.h"
 #include "ui/labellook.h"
 #include "ui/placement.h"
 #include "ui/twips.h"
-#include "ripstation/windows/objectnames.h"
 
 #include <QLabel>
 #include <QPushButton>

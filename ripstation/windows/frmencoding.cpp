@@ -1,16 +1,16 @@
 #include "ripstation/windows/frmencoding.h"
 
-#include "ui/messagebox.h"
-#include "ui/palette.h"
-#include "ripstation/tempfiles.h"
 #include "platform/dos/hostfolder.h"
+#include "ripstation/tempfiles.h"
+#include "ripstation/windows/objectnames.h"
 #include "ui/designfont.h"
 #include "ui/fixedwindow.h"
 #include "ui/labellook.h"
+#include "ui/messagebox.h"
+#include "ui/palette.h"
 #include "ui/placement.h"
 #include "ui/sspanel.h"
 #include "ui/twips.h"
-#include "ripstation/windows/objectnames.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "settings/settingsfiles.h"
 #include "settings/settingsline.h"
 #include "settings/tempsettings.h"
-#include "ui/messagebox.h"
-#include "ui/palette.h"
+#include "setup/savesettings.h"
+#include "setup/windows/objectnames.h"
 #include "ui/designfont.h"
 #include "ui/designstyle.h"
 #include "ui/drivelist.h"
@@ -15,12 +15,12 @@
 #include "ui/focusorder.h"
 #include "ui/folderlist.h"
 #include "ui/labellook.h"
+#include "ui/messagebox.h"
+#include "ui/palette.h"
 #include "ui/placement.h"
 #include "ui/sspanel.h"
 #include "ui/tabcontrol.h"
 #include "ui/twips.h"
-#include "setup/savesettings.h"
-#include "setup/windows/objectnames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

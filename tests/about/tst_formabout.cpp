@@ -7,20 +7,20 @@
 
 #include "about/helpfile.h"
 #include "about/helppages.h"
-#include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
-#include "ui/palette.h"
-#include "ripstation/windows/form1.h"
 #include "platform/dos/hostfolder.h"
-#include "ui/designfont.h"
-#include "ui/sscommand.h"
-#include "ui/twips.h"
+#include "ripstation/windows/form1.h"
+#include "settings/settingsfiles.h"
 #include "tests/support/designface.h"
 #include "tests/support/latin1folder.h"
 #include "tests/support/pixels.h"
 #include "tests/support/queuedcalls.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
+#include "ui/designfont.h"
+#include "ui/messagebox.h"
+#include "ui/palette.h"
+#include "ui/sscommand.h"
+#include "ui/twips.h"
 
 #include <QAccessible>
 #include <QAction>

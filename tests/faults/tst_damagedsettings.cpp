@@ -4,12 +4,13 @@
 // check. Each damage is either read as the file means it or named in a
 // message; nothing crashes or hangs, and the damaged file keeps every byte.
 #include "ripstation/windows/form1.h"
+#include "ripstation/windows/objectnames.h"
 
 #include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
 #include "tests/support/postedevents.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,9 +216,9 @@ void TestDamagedSettings::mainProgramReads()
         if (when == When::WhileOpen)
             place(file, content);
         // The CD check, Begin with its job, and the end check.
-        form.findChild<QListWidget *>(QStringLiteral("Listtrack"))->item(0)->setSelected(true);
+        form.findChild<QListWidget *>(objectnames::form1::kTrackList)->item(0)->setSelected(true);
         QVERIFY(waitForPostedEvents()); // the queued CD check has run
-        form.findChild<QPushButton *>(QStringLiteral("cmdstart"))->click();
+        form.findChild<QPushButton *>(objectnames::form1::kBeginButton)->click();
         form.close();
     }
     QVERIFY(!bound.hung());

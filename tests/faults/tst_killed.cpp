@@ -6,10 +6,10 @@
 // started again: its sweep removes the WAV files the job left.
 #include "ripstation/job.h"
 
+#include "ripstation/tempfiles.h"
 #include "settings/config.h"
 #include "settings/settingsfiles.h"
 #include "settings/tempsettings.h"
-#include "ripstation/tempfiles.h"
 #include "tests/support/processes.h"
 #include "tests/support/sampleconfig.h"
 #include "tests/support/scopedvariable.h"

@@ -3,16 +3,18 @@
 // Begin and the main window's end check. Each says which file and why, and both files keep every byte;
 // nothing half written is left beside them.
 #include "ripstation/windows/form1.h"
-#include "setup/windows/frmsetup.h"
+#include "ripstation/windows/objectnames.h"
 #include "setup/savesettings.h"
+#include "setup/windows/frmsetup.h"
+#include "setup/windows/objectnames.h"
 
 #include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
-#include "ui/drivelist.h"
-#include "ui/folderlist.h"
 #include "tests/support/postedevents.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
+#include "ui/drivelist.h"
+#include "ui/folderlist.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -162,9 +164,9 @@ void TestSettingsSave::writeBothFiles()
 
 void TestSettingsSave::locateTools(FrmSetup &form)
 {
-    QVERIFY(form.findChild<FolderList *>(QStringLiteral("Dircdda"))->setFolder(QStringLiteral("c:\\cdda")));
-    QVERIFY(form.findChild<FolderList *>(QStringLiteral("Dirl3enc"))->setFolder(QStringLiteral("c:\\l3enc")));
-    form.findChild<DriveList *>(QStringLiteral("Drivecd"))->setDrive(u'd');
+    QVERIFY(form.findChild<FolderList *>(objectnames::setup::kCddaFolders)->setFolder(QStringLiteral("c:\\cdda")));
+    QVERIFY(form.findChild<FolderList *>(objectnames::setup::kL3encFolders)->setFolder(QStringLiteral("c:\\l3enc")));
+    form.findChild<DriveList *>(objectnames::setup::kCdDrives)->setDrive(u'd');
 }
 
 QByteArray TestSettingsSave::read(const QString &name) const
@@ -225,12 +227,12 @@ void TestSettingsSave::saveFails()
         QVERIFY(form.startCheck());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.findChild<QListWidget *>(QStringLiteral("Listtrack"))->item(0)->setSelected(true);
+        form.findChild<QListWidget *>(objectnames::form1::kTrackList)->item(0)->setSelected(true);
         QVERIFY(waitForPostedEvents()); // the queued CD check has run before the fault is made
         if (!makeFault(fault, limit, &why))
             QSKIP(qPrintable(why));
         if (writer == Writer::Begin) {
-            form.findChild<QPushButton *>(QStringLiteral("cmdstart"))->click();
+            form.findChild<QPushButton *>(objectnames::form1::kBeginButton)->click();
             QVERIFY(!QApplication::activeModalWidget()); // no job on settings not saved
             QCOMPARE(ended.count(), 0);
         } else {

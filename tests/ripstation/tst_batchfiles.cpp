@@ -1,8 +1,8 @@
 // The batch files of a job: which lines the rip and encode stages write,
 // the bytes of a batch file, and how it is written into the temporary
 // folder: afresh, for the user alone, never through what lies in its place.
-#include "settings/config.h"
 #include "ripstation/batchfiles.h"
+#include "settings/config.h"
 #include "tests/support/sampleconfig.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"

@@ -2,8 +2,8 @@
 // drive text and what the configured drive holds, in that order.
 #include "ripstation/cdcheck.h"
 
-#include "settings/settingsfiles.h"
 #include "platform/disc/boundedlook.h"
+#include "settings/settingsfiles.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"

@@ -4,13 +4,13 @@
 // a job, and a stop request.
 #include "ripstation/job.h"
 
+#include "platform/dos/currentfolder.h"
+#include "platform/dos/hostfolder.h"
+#include "ripstation/batchfiles.h"
+#include "ripstation/tempfiles.h"
 #include "settings/config.h"
 #include "settings/settingsfiles.h"
 #include "settings/tempsettings.h"
-#include "ripstation/batchfiles.h"
-#include "ripstation/tempfiles.h"
-#include "platform/dos/currentfolder.h"
-#include "platform/dos/hostfolder.h"
 #include "tests/support/sampleconfig.h"
 #include "tests/support/scopedvariable.h"
 #include "tests/support/startupfolder.h"

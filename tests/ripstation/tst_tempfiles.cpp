@@ -1,8 +1,8 @@
 // The temporary settings file, the names of the temporary files and the sweep.
+#include "platform/dos/home.h"
+#include "ripstation/tempfiles.h"
 #include "settings/settingsfiles.h"
 #include "settings/tempsettings.h"
-#include "ripstation/tempfiles.h"
-#include "platform/dos/home.h"
 #include "tests/support/scopedvariable.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"

@@ -1,9 +1,9 @@
 // The drive list: every drive of the table by its text, the drive it starts
 // on, and what a selection and a refresh raise.
-#include "ui/drivelist.h"
 #include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
+#include "ui/drivelist.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The pattern-filtered file list: which entries of a folder it shows, and
 // that its entry fits a list one line high.
+#include "tests/support/testhome.h"
+#include "tools/mkcdimage/cdimage.h"
 #include "ui/designfont.h"
 #include "ui/filelist.h"
 #include "ui/twips.h"
-#include "tests/support/testhome.h"
-#include "tools/mkcdimage/cdimage.h"
 
 #include <QDir>
 #include <QFile>

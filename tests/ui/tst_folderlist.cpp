@@ -1,9 +1,9 @@
 // The folder list: what it starts on, what opens a folder and what only
 // highlights a line, and the folders and drives it refuses while staying put.
-#include "ui/folderlist.h"
 #include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
+#include "ui/folderlist.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -2,16 +2,16 @@
 // every window: the main window, the CD error and encoding windows, About,
 // setup and the CD player; push buttons and 3-D command buttons alike.
 #include "about/windows/formabout.h"
-#include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
 #include "ripstation/windows/form1.h"
 #include "ripstation/windows/frmcderror.h"
 #include "ripstation/windows/frmencoding.h"
+#include "settings/settingsfiles.h"
 #include "setup/windows/frmsetup.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 #include "tests/tools/cdplayer/recordingsink.h"
 #include "tools/cdplayer/playerwindow.h"
+#include "ui/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

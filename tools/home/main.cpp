@@ -11,10 +11,10 @@
 //   ripstation-home add-cdrom PATH   links a device or disc image as the first
 //                                    free letter from d: on, prints it ("d:")
 
+#include "platform/disc/cdrom.h"
 #include "platform/dos/currentfolder.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/drives.h"
-#include "platform/disc/cdrom.h"
 #include "platform/dos/home.h"
 #include "platform/dos/homepath.h"
 #include "platform/system/visibletext.h"

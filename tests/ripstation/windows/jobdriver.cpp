@@ -3,6 +3,7 @@
 // in a program of its own, for a test to kill midway or a screenshot to be
 // taken of. Message boxes go to standard error instead of the screen.
 #include "ripstation/windows/form1.h"
+#include "ripstation/windows/objectnames.h"
 
 #include "settings/settingsfiles.h"
 #include "ui/messagebox.h"
@@ -24,15 +25,15 @@ int main(int argc, char *argv[])
     if (!form.startCheck())
         return 1;
     form.show();
-    auto *list = form.findChild<QListWidget *>(QStringLiteral("Listtrack"));
+    auto *list = form.findChild<QListWidget *>(objectnames::form1::kTrackList);
     for (const QString &argument : app.arguments().mid(1)) {
         if (argument == QStringLiteral("--wait"))
-            form.findChild<QCheckBox *>(QStringLiteral("wait"))->setChecked(true);
+            form.findChild<QCheckBox *>(objectnames::form1::kEditWavFilesBox)->setChecked(true);
         else
             list->item(argument.toInt() - 1)->setSelected(true);
     }
     QTimer::singleShot(0, &form, [&] {
-        form.findChild<QPushButton *>(QStringLiteral("cmdstart"))->click();
+        form.findChild<QPushButton *>(objectnames::form1::kBeginButton)->click();
         QCoreApplication::quit();
     });
     return app.exec();

@@ -1,13 +1,12 @@
 // Begin and the encoding window: the job from the track list to MP3 files,
 // the edit pause, closing during a job, and the window's layout and size rule.
+#include "ripstation/bitrates.h"
 #include "ripstation/windows/form1.h"
 #include "ripstation/windows/frmencoding.h"
+#include "ripstation/windows/objectnames.h"
 
-#include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
 #include "platform/dos/hostfolder.h"
-#include "ui/sspanel.h"
-#include "ui/twips.h"
+#include "settings/settingsfiles.h"
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/mp3frames.h"
@@ -15,6 +14,9 @@
 #include "tests/support/testhome.h"
 #include "tests/support/toolrun.h"
 #include "tools/mkcdimage/cdimage.h"
+#include "ui/messagebox.h"
+#include "ui/sspanel.h"
+#include "ui/twips.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -254,14 +256,14 @@ void TestEncoding::startForm(Form1 &form)
 
 void TestEncoding::select(Form1 &form, const QList<int> &tracks)
 {
-    auto *list = form.findChild<QListWidget *>(QStringLiteral("Listtrack"));
+    auto *list = form.findChild<QListWidget *>(objectnames::form1::kTrackList);
     for (int track : tracks)
         list->item(track - 1)->setSelected(true);
 }
 
 void TestEncoding::pressBegin(Form1 &form)
 {
-    form.findChild<QPushButton *>(QStringLiteral("cmdstart"))->click();
+    form.findChild<QPushButton *>(objectnames::form1::kBeginButton)->click();
 }
 
 void TestEncoding::beginWithoutSelection()
@@ -349,7 +351,7 @@ void TestEncoding::wholeJobMakesMp3Files()
     Form1 form;
     startForm(form);
     select(form, {1, 3});
-    form.findChild<QRadioButton *>(QStringLiteral("br9"))->setChecked(true);
+    form.findChild<QRadioButton *>(bitrateOfCode(9)->buttonName())->setChecked(true);
     EncodingWatch watch;
     pressBegin(form);
     QVERIFY(!watch.timedOut());
@@ -366,7 +368,7 @@ void TestEncoding::wholeJobMakesMp3Files()
     QCOMPARE(QDir(m_home->driveC() + QStringLiteral("/mp3")).entryList(QDir::Files),
              (QStringList{"track1.mp3", "track3.mp3"}));
     QCOMPARE(tempFolderFiles(), QStringList());
-    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblCddaCmd"))->text(),
+    QCOMPARE(form.findChild<QLabel *>(objectnames::form1::kCommandLineLabel)->text(),
              QStringLiteral("l3enc c:\\windows\\temp\\tmpfil2.wav c:\\mp3\\track3.mp3 -br 128000"));
     QCOMPARE(QDir::currentPath(), folderBefore);
 
@@ -402,7 +404,7 @@ void TestEncoding::editPause()
     Form1 form;
     startForm(form);
     select(form, {2, 4, 6});
-    form.findChild<QCheckBox *>(QStringLiteral("wait"))->setChecked(true);
+    form.findChild<QCheckBox *>(objectnames::form1::kEditWavFilesBox)->setChecked(true);
 
     bool encodeShown = false;
     bool batchDuringPause = true;
@@ -412,7 +414,7 @@ void TestEncoding::editPause()
             if (m_messages.size() > 1)
                 return; // the end of the job
             // The box of the pause is open over the window.
-            auto *encode = window->findChild<QPushButton *>(QStringLiteral("cmdencode"));
+            auto *encode = window->findChild<QPushButton *>(objectnames::encoding::kEncodeButton);
             encodeShown = encode->isVisible();
             looksInPause = looksOf(window);
             batchDuringPause = QFile::exists(tempFile(QStringLiteral("l3encset.bat")));
@@ -456,7 +458,7 @@ void TestEncoding::closeInEditPause()
     Form1 form;
     startForm(form);
     select(form, {1, 2});
-    form.findChild<QCheckBox *>(QStringLiteral("wait"))->setChecked(true);
+    form.findChild<QCheckBox *>(objectnames::form1::kEditWavFilesBox)->setChecked(true);
     EncodingWatch watch([&](FrmEncoding *window) {
         m_onMessage = [window](const QString &) { QTimer::singleShot(0, window, &QWidget::close); };
     });
@@ -488,7 +490,7 @@ void TestEncoding::closeDuringRun()
             closeWhenRunning->stop();
             window->close();
             stayedOpen = window->isVisible();
-            notice = window->findChild<QLabel *>(QStringLiteral("lblhistart"))->text();
+            notice = window->findChild<QLabel *>(objectnames::encoding::kInstructions)->text();
             QTimer::singleShot(50, this, [this] { openGate(); });
         });
         closeWhenRunning->start(5);
@@ -548,7 +550,7 @@ void TestEncoding::sizeRule()
     Form1 form;
     startForm(form);
     select(form, {1});
-    form.findChild<QCheckBox *>(QStringLiteral("wait"))->setChecked(true);
+    form.findChild<QCheckBox *>(objectnames::form1::kEditWavFilesBox)->setChecked(true);
     QSize designSize;
     bool mainMinimized = false;
     bool bothRestored = false;
@@ -626,7 +628,7 @@ void TestEncoding::layout()
             QCOMPARE(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name), panel->caption());
     }
     // Encode lies over the text and shows only in the pause; its caption fits.
-    auto *encode = window.findChild<QPushButton *>(QStringLiteral("cmdencode"));
+    auto *encode = window.findChild<QPushButton *>(objectnames::encoding::kEncodeButton);
     QVERIFY(!encode->isVisible());
     encode->show();
     QVERIFY2(captionFault(encode, &window).isEmpty(), qPrintable(captionFault(encode, &window)));

@@ -1,21 +1,21 @@
 // The main window: its start, focus and end checks on the configuration,
 // the activation sweep, the size rule, its layout, faces and colours, focus
 // order, access keys and accessible names, and the CD player.
+#include "about/windows/objectnames.h"
 #include "ripstation/windows/form1.h"
 #include "ripstation/windows/objectnames.h"
-#include "about/windows/objectnames.h"
 
 #include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
-#include "ui/designfont.h"
-#include "ui/sscommand.h"
-#include "ui/twips.h"
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/latin1folder.h"
 #include "tests/support/queuedcalls.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
+#include "ui/designfont.h"
+#include "ui/messagebox.h"
+#include "ui/sscommand.h"
+#include "ui/twips.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,12 +1,10 @@
 // The track list's CD check with the CD error window, and Track Info.
+#include "ripstation/bitrates.h"
 #include "ripstation/windows/form1.h"
-#include "ripstation/windows/objectnames.h"
 #include "ripstation/windows/frmcderror.h"
+#include "ripstation/windows/objectnames.h"
 
 #include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
-#include "ui/sscommand.h"
-#include "ui/twips.h"
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/pixels.h"
@@ -15,6 +13,9 @@
 #include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tools/mkcdimage/cdimage.h"
+#include "ui/messagebox.h"
+#include "ui/sscommand.h"
+#include "ui/twips.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -349,7 +350,7 @@ void TestTrackList::exitProgramSavesNothing()
             window->hide();
     });
     CdErrorWatch watch([](FrmCDerror *window) { press(window, objectnames::cderror::kExitButton); });
-    form.findChild<QWidget *>(QStringLiteral("br11"))->setProperty("checked", true);
+    form.findChild<QWidget *>(bitrateOfCode(11)->buttonName())->setProperty("checked", true);
     click(form, 0);
     QTRY_COMPARE(ended.count(), 1);
     QTRY_VERIFY(!QApplication::activeModalWidget());

@@ -2,27 +2,27 @@
 // first, the chains of drive, folder and file lists, the enabling of the
 // device options, Cancel and the close box, a save that cannot be written,
 // and the layout, faces, focus order and access keys.
-#include "setup/windows/frmsetup.h"
-#include "setup/windows/objectnames.h"
 #include "about/windows/objectnames.h"
 #include "setup/savesettings.h"
+#include "setup/windows/frmsetup.h"
+#include "setup/windows/objectnames.h"
 #include "ui/tabcontrol.h"
 
-#include "settings/settingsfiles.h"
-#include "ui/messagebox.h"
 #include "platform/dos/dospath.h"
-#include "ui/designfont.h"
-#include "ui/drivelist.h"
-#include "ui/filelist.h"
-#include "ui/folderlist.h"
-#include "ui/sspanel.h"
-#include "ui/twips.h"
+#include "settings/settingsfiles.h"
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 #include "tests/support/writefaults.h"
 #include "tools/mkcdimage/cdimage.h"
+#include "ui/designfont.h"
+#include "ui/drivelist.h"
+#include "ui/filelist.h"
+#include "ui/folderlist.h"
+#include "ui/messagebox.h"
+#include "ui/sspanel.h"
+#include "ui/twips.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,10 +1,10 @@
 // The CD player: its pure parts, the player driving the right sectors into
 // a recording sink, and the window doing the same through its controls.
 
+#include "platform/dos/drives.h"
 #include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
 #include "tests/tools/cdplayer/recordingsink.h"
-#include "platform/dos/drives.h"
 #include "tools/cdplayer/backgroundjob.h"
 #include "tools/cdplayer/player.h"
 #include "tools/cdplayer/playertext.h"
