@@ -26,8 +26,3 @@ struct CdCheckOutcome
 // user input held back (platform/disc/boundedlook.h): a drive that has not
 // answered by then holds no audio CD.
 CdCheckOutcome checkForAudioCd();
-
-// For tests: stands in for the look at the drive, which is given the
-// pattern of its track files ("d:\*.cda"), e.g. with one that does not
-// answer. Empty: the drive itself.
-void setDriveLookForTest(std::function<bool(const QString &trackPattern)> look);

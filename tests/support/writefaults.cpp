@@ -359,6 +359,14 @@ void limitToOneProcessForExec()
     };
     if (!filterSystemCalls(rules, std::size(rules)))
         sayAndExit("a filter of system calls", kNoLimit);
+    // The filter holds: a clone of CLONE_THREAD alone, which the kernel
+    // itself refuses as invalid (EINVAL) and never starts, meets the filter
+    // first and fails as at the limit.
+    errno = 0;
+    if (::syscall(SYS_clone, CLONE_THREAD, 0, 0, 0, 0) != -1 || errno != EAGAIN) {
+        errno = ENOSYS;
+        sayAndExit("a filter of system calls that new threads pass", kNoLimit);
+    }
 }
 
 bool filterSystemCalls(const sock_filter *rules, unsigned short count)
