@@ -72,7 +72,7 @@ private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<writefaults::SmallFileSystem> m_small;
     std::unique_ptr<QTemporaryDir> m_plain;
-    std::unique_ptr<writefaults::UnwritableFolder> m_lockedFolder;
+    std::unique_ptr<writefaults::LockedFolder> m_lockedFolder;
     QString m_folder;
     QString m_previousFolder;
     QStringList m_messages;
@@ -142,12 +142,8 @@ bool TestSettingsSave::makeFault(Fault fault, std::unique_ptr<writefaults::FileS
         limit = std::make_unique<writefaults::FileSizeLimit>(16); // less than either file holds
         return limit->isValid();
     case Fault::FolderRefusesNewFiles:
-        // A mode that root overrides; for root the read-only file system stands in.
-        if (::geteuid() == 0) {
-            *why = QStringLiteral("root may write in any folder; the read-only file system shows the fault for root");
-            return false;
-        }
-        m_lockedFolder = std::make_unique<writefaults::UnwritableFolder>(m_folder);
+        m_lockedFolder = std::make_unique<writefaults::LockedFolder>(m_folder);
+        *why = m_lockedFolder->whyNot();
         return m_lockedFolder->isValid();
     }
     return false;
@@ -193,7 +189,7 @@ void TestSettingsSave::saveFails_data()
     } faults[] = {{Fault::FullDisk, "full disk", "No space left on device"},
                   {Fault::ReadOnlyFileSystem, "read-only file system", "Read-only file system"},
                   {Fault::FileSizeLimit, "file-size limit", "File too large"},
-                  {Fault::FolderRefusesNewFiles, "folder that refuses new files", "Permission denied"}};
+                  {Fault::FolderRefusesNewFiles, "folder that refuses new files", ""}};
     for (const auto &writer : writers) {
         for (const auto &fault : faults)
             QTest::addRow("%s: %s", writer.name, fault.name) << writer.writer << fault.fault << fault.reason;
@@ -240,6 +236,8 @@ void TestSettingsSave::saveFails()
             QCOMPARE(ended.count(), 1);
         }
     }
+    if (m_lockedFolder) // its refusal depends on whether it is held by its mode
+        reason = m_lockedFolder->refusal();
     limit.reset();
     m_lockedFolder.reset();
 

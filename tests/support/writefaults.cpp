@@ -268,6 +268,11 @@ LockedFolder::LockedFolder(const QString &path)
         ::close(fd);
 }
 
+QString LockedFolder::refusal() const
+{
+    return QString::fromLocal8Bit(std::strerror(m_locked == Lock::Immutable ? EPERM : EACCES));
+}
+
 LockedFolder::~LockedFolder()
 {
     const QByteArray name = QFile::encodeName(m_path);

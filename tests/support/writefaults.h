@@ -71,6 +71,8 @@ public:
 
     bool isValid() const { return m_locked != Lock::None; }
     QString whyNot() const { return m_whyNot; }
+    // What a refused change says: "Permission denied" or "Operation not permitted".
+    QString refusal() const;
 
 private:
     enum class Lock { None, Mode, Immutable };
