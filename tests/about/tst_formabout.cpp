@@ -13,7 +13,7 @@
 #include "tests/support/designface.h"
 #include "tests/support/latin1folder.h"
 #include "tests/support/pixels.h"
-#include "tests/support/queuedcalls.h"
+#include "tests/support/postedevents.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 #include "ui/designfont.h"
@@ -596,7 +596,7 @@ void TestFormAbout::mainWindowOpensItAndSweepsAfter()
                   // Not while the About window is open: not once it has the
                   // focus and what that queued has run.
                   QTRY_COMPARE(QGuiApplication::focusWindow(), about.windowHandle());
-                  QVERIFY(runQueuedCalls());
+                  QVERIFY(waitForPostedEvents());
                   QVERIFY(QFile::exists(wav));
                   if (closeBox)
                       about.close();

@@ -9,7 +9,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/latin1folder.h"
-#include "tests/support/queuedcalls.h"
+#include "tests/support/postedevents.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/testhome.h"
 #include "ui/designfont.h"
@@ -393,7 +393,7 @@ void TestForm1::sweepsOnFirstShowAndWhenWindowOfOursCloses()
     box.exec();
     form.activateWindow();
     QTRY_COMPARE(QGuiApplication::focusWindow(), form.windowHandle());
-    QVERIFY(runQueuedCalls());
+    QVERIFY(waitForPostedEvents());
     QCOMPARE(leftWavs().size(), 32);
 }
 

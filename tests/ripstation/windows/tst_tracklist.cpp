@@ -8,7 +8,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/designface.h"
 #include "tests/support/pixels.h"
-#include "tests/support/queuedcalls.h"
+#include "tests/support/postedevents.h"
 #include "tests/support/startupfolder.h"
 #include "tests/support/stuckdrive.h"
 #include "tests/support/testhome.h"
@@ -217,7 +217,7 @@ void TestTrackList::audioCdSelectionStands()
 
     click(form, 2);
     click(form, 5, Qt::ControlModifier);
-    QVERIFY(runQueuedCalls()); // the checks the clicks queued have run
+    QVERIFY(waitForPostedEvents()); // the checks the clicks queued have run
     QCOMPARE(watch.openings(), 0);
     QCOMPARE(form.selectedTracks(), (QList<int>{3, 6}));
     QVERIFY(m_messages.isEmpty());
@@ -263,7 +263,7 @@ void TestTrackList::noAudioCd()
     QCOMPARE(watch.focusAtOpening(), objectnames::cderror::kOkButton);
     // "&Ok" gave up the whole selection, and its own change ran no second check.
     QTRY_COMPARE(form.selectedTrackCount(), 0);
-    QVERIFY(runQueuedCalls());
+    QVERIFY(waitForPostedEvents());
     QCOMPARE(watch.openings(), 1);
     form.activateWindow(); // as the window manager does when the window goes
     QTRY_VERIFY(!QFile::exists(wav));
@@ -283,7 +283,7 @@ void TestTrackList::keyboardRunsTheCheck()
     QTest::keyClick(trackList(form), Qt::Key_Down);
     QTRY_COMPARE(watch.openings(), 1);
     QTRY_COMPARE(form.selectedTrackCount(), 0);
-    QVERIFY(runQueuedCalls());
+    QVERIFY(waitForPostedEvents());
     QCOMPARE(watch.openings(), 1); // one key press, one check
 }
 
@@ -371,7 +371,7 @@ void TestTrackList::skipSwitchLooksUpNothing()
     CdErrorWatch watch([](FrmCDerror *window) { press(window, objectnames::cderror::kOkButton); });
     click(form, 11);
     click(form, 29, Qt::ShiftModifier);
-    QVERIFY(runQueuedCalls());
+    QVERIFY(waitForPostedEvents());
     QCOMPARE(watch.openings(), 0);
     QCOMPARE(form.selectedTrackCount(), 19);
 }
