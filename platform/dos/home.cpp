@@ -32,10 +32,11 @@ Status makeLink(const QString &target, const QString &linkPath)
 // points nowhere (after the tools moved). A file the user put there stays.
 void renewToolLinks(const QString &driveC)
 {
+    const QString tools = toolsDir(); // looked for once, not once a tool
     for (const ToolPlace &tool : kTools) {
         const QString folder = driveC + u'/' + QLatin1String(tool.folder);
         const QString linkPath = folder + u'/' + QLatin1String(tool.file);
-        const QString target = toolPath(QLatin1StringView(tool.file));
+        const QString target = tools + u'/' + QLatin1String(tool.file);
         const QFileInfo link(linkPath);
         if (link.exists() || !QFileInfo::exists(target))
             continue;
