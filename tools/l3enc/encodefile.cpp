@@ -177,9 +177,11 @@ Ending writeFailure(const EncodeRequest &request, const platform::Status &failed
 // The MP3 made by encoders side by side, written into out but not yet
 // given its name (Complete, with the encoders that shared the work), or
 // how that ended; nothing when one encoder is to do it all: one asked for,
-// an input too short to split, or parts that could not be joined.
+// an input too short to split, or parts that could not be joined (whyOne
+// then says so).
 std::optional<Ending> encodeSideBySide(const EncodeRequest &request, const EncodeHooks &hooks, const QFile &in,
-                                       const WavFormat &format, platform::WholeFile &out, int *encoders)
+                                       const WavFormat &format, platform::WholeFile &out, int *encoders,
+                                       QString *whyOne)
 {
     if (request.workers < 2)
         return std::nullopt;
@@ -204,6 +206,7 @@ std::optional<Ending> encodeSideBySide(const EncodeRequest &request, const Encod
     case SegmentedEncoding::End::Stopped:
         return EncodeEnd::Stopped;
     case SegmentedEncoding::End::NoJoin:
+        *whyOne = QStringLiteral("the parts could not be joined");
         return std::nullopt;
     case SegmentedEncoding::End::Joined:
         break;
@@ -254,18 +257,19 @@ Ending encodeFile(const EncodeRequest &request, const EncodeHooks &hooks)
                                encoder.outputDescription()));
 
     const qint64 total = format.frames();
+    QString whyOne;
     const auto commit = [&](int encoders) -> Ending {
         if (stopped())
             return EncodeEnd::Stopped;
         if (hooks.finishedBy)
-            hooks.finishedBy(encoders);
+            hooks.finishedBy(encoders, whyOne);
         if (platform::Status committed = out.commit(platform::WholeFile::Replace::Target); !committed)
             return writeFailed(committed);
         return EncodeEnd::Complete;
     };
 
     int encoders = 1;
-    if (const std::optional<Ending> sideBySide = encodeSideBySide(request, hooks, in, format, out, &encoders)) {
+    if (const std::optional<Ending> sideBySide = encodeSideBySide(request, hooks, in, format, out, &encoders, &whyOne)) {
         if (!sideBySide->ok() || sideBySide->value() != EncodeEnd::Complete)
             return *sideBySide;
         return commit(encoders);

@@ -30,7 +30,9 @@ struct EncodeHooks
     std::function<void(const QString &description)> started; // input and output laid out in words
     std::function<void(double secondsDone, double secondsTotal)> progress; // of audio
     std::function<bool()> stopRequested;
-    std::function<void(int encoders)> finishedBy; // how many encoders made the file, before it takes its name
+    // How many encoders made the file, before it takes its name, and why one
+    // did it all after encoders side by side had been tried (empty when none were).
+    std::function<void(int encoders, const QString &whyOne)> finishedBy;
 };
 
 // How an encoding that did not fail ended.

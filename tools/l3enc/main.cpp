@@ -45,8 +45,9 @@ int fail(const QString &message, int status)
 }
 
 // The closing summary: the audio encoded, the time it took, and the
-// encoders that shared the work when there were several.
-QString summary(double audioSeconds, double seconds, int encoders)
+// encoders that shared the work when there were several, or why one did
+// it all after several were tried.
+QString summary(double audioSeconds, double seconds, int encoders, const QString &whyOne)
 {
     QString text = QStringLiteral("%1 of audio in %2 s (%3x real time")
                        .arg(l3enc::durationText(audioSeconds))
@@ -54,6 +55,8 @@ QString summary(double audioSeconds, double seconds, int encoders)
                        .arg(seconds > 0.0 ? audioSeconds / seconds : 0.0, 0, 'f', 1);
     if (encoders > 1)
         text += QStringLiteral(", %1 encoders side by side").arg(encoders);
+    else if (!whyOne.isEmpty())
+        text += QStringLiteral(", one encoder: ") + whyOne;
     return text + u')';
 }
 
@@ -112,7 +115,11 @@ int main(int argc, char *argv[])
     };
     hooks.stopRequested = [] { return platform::stopSignalSeen() != 0; };
     int encoders = 1;
-    hooks.finishedBy = [&encoders](int count) { encoders = count; };
+    QString whyOneEncoder;
+    hooks.finishedBy = [&](int count, const QString &whyOne) {
+        encoders = count;
+        whyOneEncoder = whyOne;
+    };
 
     const platform::Result<l3enc::EncodeEnd> encoded = l3enc::encodeFile(request, hooks);
     display.close();
@@ -124,6 +131,6 @@ int main(int argc, char *argv[])
                     128 + signal);
     if (!encoded)
         return fail(encoded.error(), CannotEncode);
-    printLine(stdout, QStringLiteral("l3enc: done, ") + summary(audioDone, display.seconds(), encoders));
+    printLine(stdout, QStringLiteral("l3enc: done, ") + summary(audioDone, display.seconds(), encoders, whyOneEncoder));
     return Done;
 }

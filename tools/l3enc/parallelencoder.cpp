@@ -32,12 +32,16 @@ struct Shared
     int running = 0;
 };
 
-// One encoder's part, as its thread leaves it.
+// One encoder's part, as its thread leaves it. The encoder of a part
+// that does not reach the end of the input stays open, unflushed, so that
+// it can go on should its join need more of its frames.
 struct Part
 {
     Mp3Encoder encoder;
     Segment plan;
-    std::optional<EncodedSegment> encoded;
+    EncodedSegment encoded;
+    qint64 encodedTo = 0;   // the input sample the encoder has got to
+    bool done = false;
     QString failure;        // of the input: the whole encoding fails
     bool cannotRun = false; // out of memory, or the encoder failed: one encoder may still manage
 };
@@ -49,60 +53,102 @@ WavFormat formatOfPart(const WavFormat &format, const Segment &segment)
     return part;
 }
 
+// Adds what the encoder wrote to the part's frames; false when they are
+// not frames this joiner can take.
+bool take(Part &part, Mp3Encoder::Bytes bytes)
+{
+    return bool(part.encoded.stream.append(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+}
+
+// Encodes the part's input from where its encoder has got to up to to.
+void encodeUpTo(Part &part, qint64 to, const WavFormat &format, const SampleReader &read, Shared *shared)
+{
+    const int block = part.encoder.framesPerCall();
+    std::vector<qint16> samples(std::size_t(block) * std::size_t(format.channels));
+    for (qint64 &at = part.encodedTo; at < to;) {
+        if (shared && shared->stop.load())
+            return;
+        const int count = int(std::min<qint64>(block, to - at));
+        if (platform::Status got = read(at, count, samples.data()); !got) {
+            part.failure = got.error();
+            return;
+        }
+        const platform::Result<Mp3Encoder::Bytes> encoded = part.encoder.encode(samples.data(), count);
+        if (!encoded || !take(part, encoded.value())) {
+            part.cannotRun = true; // one encoder says so itself if it fails too
+            return;
+        }
+        at += count;
+        if (shared)
+            shared->samplesDone += count;
+    }
+}
+
+// Ends the part's encoding once its input is in: the part that reaches the
+// end of the input is flushed and gets its Info tag; the frames a part
+// offers stop short of those its end of input touches.
+void finishPart(Part &part, const WavFormat &format, const StreamTiming &timing)
+{
+    EncodedSegment &segment = part.encoded;
+    const bool atEnd = part.plan.inputEnd == format.frames();
+    if (atEnd) {
+        const platform::Result<Mp3Encoder::Bytes> last = part.encoder.flush();
+        if (!last || !take(part, last.value()) || segment.stream.hasPartialFrame()) {
+            part.cannotRun = true;
+            return;
+        }
+        segment.tagFrame = part.encoder.tagFrame();
+        if (segment.tagFrame.size() != timing.tagRoomBytes) { // not the stream the parts were split as
+            part.cannotRun = true;
+            return;
+        }
+        part.encoder.close(); // its memory back before the next part
+    }
+    segment.plan = part.plan;
+    const qint64 end = segment.plan.firstFrame + qint64(segment.stream.frames().size());
+    segment.offeredEnd = atEnd ? end : std::min(end, timing.wholeFrames(part.plan.inputEnd) - endMarginFrames);
+    part.done = true;
+}
+
 void encodePart(Part &part, const WavFormat &format, const StreamTiming &timing, const SampleReader &read,
                 Shared &shared, int bitrate)
 {
     try {
-        const int block = part.encoder.framesPerCall();
-        std::vector<qint16> samples(std::size_t(block) * std::size_t(format.channels));
-        QByteArray bytes;
         // Constant bitrate: the part's size is known, up to the frames the
         // flush adds and the largest frames' room.
         constexpr qint64 largestFrame = 2880;
-        bytes.reserve((part.plan.inputEnd - part.plan.inputBegin) * (bitrate / 8) / format.sampleRate + 8 * largestFrame);
-        const auto add = [&bytes](Mp3Encoder::Bytes encoded) {
-            bytes.append(reinterpret_cast<const char *>(encoded.data()), qsizetype(encoded.size()));
-        };
-        for (qint64 at = part.plan.inputBegin; at < part.plan.inputEnd;) {
-            if (shared.stop.load())
-                return;
-            const int count = int(std::min<qint64>(block, part.plan.inputEnd - at));
-            if (platform::Status got = read(at, count, samples.data()); !got) {
-                part.failure = got.error();
-                return;
-            }
-            const platform::Result<Mp3Encoder::Bytes> encoded = part.encoder.encode(samples.data(), count);
-            if (!encoded) {
-                part.cannotRun = true; // one encoder says so itself if it fails too
-                return;
-            }
-            add(encoded.value());
-            at += count;
-            shared.samplesDone += count;
-        }
-        const platform::Result<Mp3Encoder::Bytes> last = part.encoder.flush();
-        if (!last) {
-            part.cannotRun = true;
-            return;
-        }
-        add(last.value());
-        EncodedSegment segment;
-        segment.plan = part.plan;
-        segment.tagFrame = part.encoder.tagFrame();
-        // LAME keeps the Info tag's room at the start of its stream.
-        platform::Result<EncodedStream> stream = EncodedStream::split(bytes.mid(segment.tagFrame.size()));
-        if (!stream) {
-            part.cannotRun = true;
-            return;
-        }
-        segment.stream = std::move(stream.value());
-        const qint64 end = segment.plan.firstFrame + qint64(segment.stream.frames().size());
-        segment.offeredEnd = part.plan.inputEnd == format.frames()
-            ? end
-            : std::min(end, timing.wholeFrames(part.plan.inputEnd) - endMarginFrames);
-        part.encoded = std::move(segment);
+        part.encoded.stream = EncodedStream(timing.tagRoomBytes > 0 ? EncodedStream::FirstFrame::TagRoom
+                                                                    : EncodedStream::FirstFrame::Audio);
+        part.encoded.stream.reserve((part.plan.inputEnd - part.plan.inputBegin) * (bitrate / 8) / format.sampleRate
+                                    + 8 * largestFrame);
+        part.encodedTo = part.plan.inputBegin;
+        encodeUpTo(part, part.plan.inputEnd, format, read, &shared);
+        if (part.failure.isEmpty() && !part.cannotRun && !shared.stop.load())
+            finishPart(part, format, timing);
     } catch (const std::bad_alloc &) {
         part.cannotRun = true;
+    }
+}
+
+// Lets a part's encoder go on for this many frames past its input, for a join.
+constexpr int goOnFrames = 4 * joinWindowFrames;
+
+bool goOn(Part &part, const WavFormat &format, const StreamTiming &timing, const SampleReader &read)
+{
+    if (part.plan.inputEnd >= format.frames() || !part.done)
+        return false;
+    try {
+        part.plan.inputEnd = std::min(format.frames(),
+                                      part.plan.inputEnd + timing.inputSampleOf(goOnFrames));
+        part.done = false;
+        encodeUpTo(part, part.plan.inputEnd, format, read, nullptr);
+        if (!part.failure.isEmpty() || part.cannotRun)
+            return false;
+        finishPart(part, format, timing);
+        return part.done;
+    } catch (const std::bad_alloc &) {
+        part.cannotRun = true;
+        return false;
     }
 }
 
@@ -117,6 +163,11 @@ platform::Result<StreamTiming> streamTimingFor(const WavFormat &format, const En
     timing.inputRate = format.sampleRate;
     timing.outputRate = encoder.outputSampleRate();
     timing.samplesPerFrame = timing.outputRate >= 32000 ? 1152 : 576;
+    // Whether LAME keeps room for the Info tag, and how much, shows once it
+    // has written a frame: a moment of silence tells.
+    const std::vector<qint16> silence(std::size_t(timing.samplesPerFrame) * std::size_t(format.channels));
+    if (encoder.encode(silence.data(), timing.samplesPerFrame) && encoder.flush())
+        timing.tagRoomBytes = int(encoder.tagFrame().size());
     return timing;
 }
 
@@ -156,7 +207,6 @@ Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, 
         for (std::size_t i = nextPart++; i < parts.size() && !shared.stop; i = nextPart++) {
             Part &part = *parts[i];
             encodePart(part, format, timing.value(), read, shared, options.bitrate);
-            part.encoder.close(); // its memory back before the next part
             if (!part.failure.isEmpty() || part.cannotRun)
                 shared.stop = true; // the others' work would be thrown away
         }
@@ -214,13 +264,26 @@ Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, 
         std::vector<EncodedSegment> encoded;
         encoded.reserve(parts.size());
         for (const std::unique_ptr<Part> &part : parts) {
-            if (!started || !part->encoded)
+            if (!started || !part->done)
                 return outcome;
-            encoded.push_back(std::move(*part->encoded));
+            if (part->encoded.stream.tagRoomBytes() != timing->tagRoomBytes)
+                return outcome; // LAME's first frame was not the tag's room
+            encoded.push_back(std::move(part->encoded));
         }
-        joined = joinSegments(std::move(encoded));
+        const GoOn goOnWith = [&](std::size_t index, EncodedSegment &segment) {
+            Part &part = *parts[index];
+            part.encoded = std::move(segment);
+            const bool wentOn = goOn(part, format, timing.value(), read);
+            segment = std::move(part.encoded);
+            return wentOn;
+        };
+        joined = joinSegments(std::move(encoded), goOnWith);
     } catch (const std::bad_alloc &) {
         return outcome; // one encoder needs less
+    }
+    for (const std::unique_ptr<Part> &part : parts) {
+        if (!part->failure.isEmpty())
+            return Encoding::failure(part->failure);
     }
     if (!joined)
         return outcome;

@@ -16,37 +16,50 @@ const EncodedStream::Frame &frameAt(const EncodedSegment &segment, qint64 frame)
     return segment.stream.frames()[std::size_t(frame - segment.plan.firstFrame)];
 }
 
-bool longBlocksAt(const EncodedStream::Frame &frame, int granule)
+// The halves of a granule's window: normal and stop windows end long,
+// normal and start windows begin long; short windows are short at both ends.
+bool endsLong(int blockType) { return blockType == 0 || blockType == 3; }
+bool beginsLong(int blockType) { return blockType == 0 || blockType == 1; }
+
+// Whether the decoder's overlap of the frame before the join with the one
+// after it works out as in either encoder's own stream: the window the part
+// before ends with and the one the part after begins with have halves of
+// the same shape in every channel, long with long or short with short, so
+// that their aliasing cancels as it does between any two granules.
+bool windowsMeet(const EncodedSegment &before, const EncodedSegment &after, qint64 join)
 {
-    for (int channel = 0; channel < frame.header.channels(); ++channel) {
-        if (frame.side.blockType(granule, channel) != 0)
+    const EncodedStream::Frame &last = frameAt(before, join - 1);
+    const EncodedStream::Frame &first = frameAt(after, join);
+    const int lastGranule = last.header.granules() - 1;
+    for (int channel = 0; channel < first.header.channels(); ++channel) {
+        if (endsLong(last.side.blockType(lastGranule, channel)) != beginsLong(first.side.blockType(0, channel)))
             return false;
     }
     return true;
 }
 
-// Whether the decoder's overlap of the frame before the join with the one
-// after it works out as in either encoder's own stream: both encoders ended
-// the frame before in long blocks, and the frame after starts with a long
-// block or the start window towards short ones, which follows a long block.
-bool windowsMeet(const EncodedSegment &before, const EncodedSegment &after, qint64 join)
+// The first frame in [from, to) where the part after can take over from the
+// part before, the joined stream having got to joined's layout.
+std::optional<qint64> findJoin(const FrameRepacker &joined, const EncodedSegment &before,
+                               const EncodedSegment &after, qint64 from, qint64 to)
 {
-    const EncodedStream::Frame &last = frameAt(before, join - 1);
-    const EncodedStream::Frame &lastOfAfter = frameAt(after, join - 1);
-    const EncodedStream::Frame &first = frameAt(after, join);
-    const int lastGranule = last.header.granules() - 1;
-    if (!longBlocksAt(last, lastGranule) || !longBlocksAt(lastOfAfter, lastGranule))
-        return false;
-    for (int channel = 0; channel < first.header.channels(); ++channel) {
-        if (first.side.blockType(0, channel) > 1)
-            return false;
+    const qint64 nextJoin = after.plan.reachesEnd() ? endOf(after) : after.plan.keptTo;
+    for (qint64 join = from; join < to; ++join) {
+        if (!windowsMeet(before, after, join))
+            continue;
+        FrameRepacker::Layout trial = joined.layout();
+        const qint64 taken = trial.frames - before.plan.firstFrame;
+        if (joined.fits(trial, before.stream, taken, join - before.plan.firstFrame)
+            && joined.fits(trial, after.stream, join - after.plan.firstFrame,
+                           std::min(nextJoin, endOf(after)) - after.plan.firstFrame))
+            return join;
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<JoinedFrames> joinSegments(std::vector<EncodedSegment> &&segments)
+std::optional<JoinedFrames> joinSegments(std::vector<EncodedSegment> &&segments, const GoOn &goOn)
 {
     if (segments.empty() || segments.front().plan.firstFrame != 0 || segments.front().stream.frames().empty())
         return std::nullopt;
@@ -54,27 +67,23 @@ std::optional<JoinedFrames> joinSegments(std::vector<EncodedSegment> &&segments)
     FrameRepacker &joined = result.frames;
     joined.reserve(endOf(segments.back()));
     for (std::size_t i = 1; i < segments.size(); ++i) {
-        const EncodedSegment &before = segments[i - 1];
+        EncodedSegment &before = segments[i - 1];
         const EncodedSegment &after = segments[i];
-        const qint64 planned = after.plan.keptFrom;
         // The part after has settled by its planned join, and begins a frame
         // before the join at the latest, to show its windows there.
-        const qint64 settled = std::max(after.plan.firstFrame + 1, planned);
+        const qint64 settled = std::max(after.plan.firstFrame + 1, after.plan.keptFrom);
         const qint64 nextJoin = after.plan.reachesEnd() ? endOf(after) : after.plan.keptTo;
-        const qint64 last = std::min({planned + joinWindowFrames, before.offeredEnd, endOf(after), nextJoin});
+        const auto offeredTo = [&] { return std::min({before.offeredEnd, endOf(after), nextJoin}); };
+        qint64 searched = std::max(settled, joined.layout().frames + 1);
         std::optional<qint64> chosen;
-        for (qint64 join = std::max(settled, joined.layout().frames + 1); join < last && !chosen; ++join) {
-            if (!windowsMeet(before, after, join))
-                continue;
-            FrameRepacker::Layout trial = joined.layout();
-            const qint64 from = trial.frames - before.plan.firstFrame;
-            if (joined.fits(trial, before.stream, from, join - before.plan.firstFrame)
-                && joined.fits(trial, after.stream, join - after.plan.firstFrame,
-                               std::min(nextJoin, endOf(after)) - after.plan.firstFrame))
-                chosen = join;
+        // The two encoders' reservoirs may stand apart for a while, so that
+        // the main data of the part after does not fit until the part
+        // before has got further; it goes on until they meet.
+        while (!(chosen = findJoin(joined, before, after, searched, offeredTo()))) {
+            searched = std::max(searched, offeredTo());
+            if (searched >= std::min(endOf(after), nextJoin) || !goOn || !goOn(i - 1, before))
+                return std::nullopt;
         }
-        if (!chosen)
-            return std::nullopt;
         const qint64 from = joined.layout().frames - before.plan.firstFrame;
         if (!joined.append(before.stream, from, *chosen - before.plan.firstFrame))
             return std::nullopt;

@@ -15,6 +15,9 @@ struct StreamTiming
     int samplesPerFrame = 1152;
     int inputRate = 44100;
     int outputRate = 44100;
+    // LAME's first frame, kept for the Info tag: its size, 0 when the
+    // frames are too small for the tag and there is none.
+    int tagRoomBytes = 0;
 
     // The fewest frames whose input is a whole number of input samples: the
     // step on which a part may begin so that its frames are those of the
@@ -42,9 +45,10 @@ struct Segment
 // The encoder settles in this many frames before a part's first kept one.
 constexpr int primingFrames = 24;
 // A join may move this many frames past its planned place, to where the
-// frames on both sides can be joined (long blocks, the reservoir fits); the
-// part before runs that far and a few frames more, so that its last frames
-// offered do not yet feel the end of its input.
+// frames on both sides can be joined (windows that meet, the reservoir
+// fits); the part before runs that far and a few frames more, so that its
+// last frames offered do not yet feel the end of its input. Where none of
+// them will do, the part before goes on further (segmentjoin.h).
 constexpr int joinWindowFrames = 16;
 constexpr int endMarginFrames = 4;
 // No part shorter than this: the frames encoded twice stay a small share.

@@ -86,17 +86,6 @@ toolrun::Setup encoderRunWith(const QString &workers, const QStringList &argumen
     return setup;
 }
 
-// Sharp clicks every 10 ms, which keep the encoder in short blocks.
-QByteArray clicksWav(qint64 frames)
-{
-    QByteArray samples;
-    for (qint64 i = 0; i < frames; ++i) {
-        const QByteArray value = le16(quint16(i % 441 < 4 ? 30000 : 0));
-        samples += value + value;
-    }
-    return riffWave(chunk("fmt ", fmtBody(pcm, 2, 44100, 16)) + chunk("data", samples));
-}
-
 Run runL3enc(const QStringList &arguments, const QString &workingDir = {})
 {
     return toolrun::run(encoderRun(arguments, workingDir));
@@ -273,6 +262,10 @@ void TestL3enc::encodesAtAskedSettings_data()
         << true;
     QTest::newRow("320000 from 8000 Hz mono") << QStringList{"-br", "320000"} << toneWav(1, 8000, 16, 16000) << 8000
                                               << 320 << true << false << 32000 << true;
+    // No MPEG-1 frame carries 144 kbit/s, as the help says.
+    QTest::newRow("144000 from 44100 Hz: MPEG-2 at 24000")
+        << QStringList{"-br", "144000"} << toneWav(2, 44100, 16, 44100) << 44100 << 144 << false << false << 24000
+        << true;
     QTest::newRow("128000 from 11025 Hz: MPEG-2 at 16000")
         << QStringList{"-br", "128000"} << toneWav(2, 11025, 16, 22050) << 11025 << 128 << false << false << 16000
         << true;
@@ -437,7 +430,6 @@ void TestL3enc::fallsBackToOneEncoder_data()
     QTest::newRow("input too short to split") << "4" << toneWav(2, 44100, 16, 3 * 44100);
     QTest::newRow("one encoder asked for") << "1" << toneWav(2, 44100, 16, 20 * 44100);
     QTest::newRow("44,101 Hz: no frame step to split on") << "4" << toneWav(2, 44101, 16, 20 * 44101);
-    QTest::newRow("clicks throughout: no frame to join at") << "2" << clicksWav(10 * 44100);
 }
 
 // Where the input cannot be split or joined safely, one encoder makes the

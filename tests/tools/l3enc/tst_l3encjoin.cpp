@@ -18,10 +18,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -72,6 +75,89 @@ Wave music(int rate)
     };
 }
 
+// Pink noise at about a quarter of full scale, each channel its own
+// (Paul Kellet's filter over white noise from a fixed seed).
+std::vector<double> pinkNoise(qint64 samples, quint32 seed)
+{
+    std::mt19937 random(seed);
+    std::vector<double> noise(static_cast<std::size_t>(samples));
+    double b[7] = {};
+    for (double &out : noise) {
+        const double white = double(random()) / double(std::mt19937::max()) * 2.0 - 1.0;
+        b[0] = 0.99886 * b[0] + white * 0.0555179;
+        b[1] = 0.99332 * b[1] + white * 0.0750759;
+        b[2] = 0.96900 * b[2] + white * 0.1538520;
+        b[3] = 0.86650 * b[3] + white * 0.3104856;
+        b[4] = 0.55000 * b[4] + white * 0.5329522;
+        b[5] = -0.7616 * b[5] - white * 0.0168980;
+        out = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362) * 0.08;
+        b[6] = white * 0.115926;
+    }
+    return noise;
+}
+
+// A tune of plucked notes struck every quarter of a second, each ringing
+// for a quarter or half a second into the next, from a scale over three
+// octaves, with harmonics, decaying, panned on its own.
+std::vector<std::array<double, 2>> melody(qint64 frames, int rate)
+{
+    std::vector<std::array<double, 2>> out(static_cast<std::size_t>(frames));
+    std::mt19937 random(1995);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    const qint64 quarter = rate / 4;
+    for (qint64 start = 0; start < frames; start += quarter) {
+        const qint64 length = std::min<qint64>(quarter * (random() % 3 == 0 ? 2 : 1), frames - start);
+        const double frequency = 220.0 * std::pow(2.0, (scale[random() % 8] + 12 * int(random() % 3)) / 12.0);
+        const double pan = double(random() % 1000) / 1000.0;
+        const double decay = std::exp(-4.0 / double(length));
+        double gain = 0.3;
+        for (qint64 i = 0; i < length; ++i, gain *= decay) {
+            const double phase = 2 * M_PI * frequency * double(i) / rate;
+            const double v = gain * (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.25 * std::sin(3 * phase));
+            out[std::size_t(start + i)][0] += v * (1 - pan);
+            out[std::size_t(start + i)][1] += v * pan;
+        }
+    }
+    return out;
+}
+
+// Test sound as people encode it, 44.1 kHz stereo: "music" (a tune over a
+// slow chord and the pink noise of a room), "noise" (loud pink noise) or
+// "speech" (a voice-like pulse train through moving formants, in
+// syllables, with pauses).
+Audio soundOf(const QString &kind, double seconds)
+{
+    constexpr int rate = 44100;
+    const qint64 frames = qint64(seconds * rate);
+    const std::vector<double> noise[2] = {pinkNoise(frames, 1), pinkNoise(frames, 2)};
+    const std::vector<std::array<double, 2>> tune = kind == QLatin1String("music") ? melody(frames, rate)
+                                                                                    : std::vector<std::array<double, 2>>{};
+    return makeAudio(2, rate, seconds, [&](qint64 i, int channel) {
+        const double t = double(i) / rate;
+        const double n = noise[channel][std::size_t(i)];
+        if (kind == QLatin1String("noise"))
+            return 3 * n;
+        if (kind == QLatin1String("music")) {
+            double chord = 0;
+            for (const double f : {110.0, 138.6, 164.8})
+                chord += 0.05 * std::sin(2 * M_PI * f * t);
+            return 0.6 * (tune[std::size_t(i)][channel] + chord * (channel ? 0.8 : 1.0)) + 0.1 * n;
+        }
+        const bool voiced = std::fmod(t, 3.0) < 2.4;
+        const double syllable = voiced ? std::sin(M_PI * std::fmod(t, 0.25) / 0.25) : 0.0;
+        const double pitch = 110 + 30 * std::sin(2 * M_PI * 0.7 * t);
+        const double f1 = 500 + 300 * std::sin(2 * M_PI * 3 * t);
+        const double f2 = 1500 + 600 * std::cos(2 * M_PI * 2.3 * t);
+        double voice = 0;
+        for (int h = 1; h < 40; ++h) {
+            const double f = pitch * h;
+            const double gain = 1 / (1 + std::pow((f - f1) / 120, 2)) + 0.5 / (1 + std::pow((f - f2) / 200, 2));
+            voice += gain * std::sin(2 * M_PI * f * t);
+        }
+        return 0.15 * syllable * voice + 0.02 * n;
+    });
+}
+
 // One encoder over all of it, as l3enc writes a file: the frames, and the
 // Info tag in the room LAME kept for it at the start.
 QByteArray encodeWhole(const Audio &audio, const l3enc::EncoderOptions &options)
@@ -102,13 +188,18 @@ l3enc::SampleReader readerOf(const Audio &audio)
     };
 }
 
+// The parts for these joins encoded side by side and joined; with
+// cutShort, the first part's input ends at its join, so that none of the
+// frames it offers can take the join and it must go on.
 platform::Result<l3enc::SegmentedEncoding> encodeInParts(const Audio &audio, const l3enc::EncoderOptions &options,
-                                                         const std::vector<qint64> &joins)
+                                                         const std::vector<qint64> &joins, bool cutShort = false)
 {
     const auto timing = l3enc::streamTimingFor(audio.format, options);
     if (!timing)
         return platform::Result<l3enc::SegmentedEncoding>::failure(timing.error());
-    const std::vector<l3enc::Segment> segments = l3enc::planSegments(timing.value(), audio.frames(), joins);
+    std::vector<l3enc::Segment> segments = l3enc::planSegments(timing.value(), audio.frames(), joins);
+    if (cutShort)
+        segments.front().inputEnd = timing->inputSampleOf(segments.front().keptTo);
     return l3enc::encodeSegments(audio.format, options, segments, readerOf(audio), {}, int(segments.size()));
 }
 
@@ -178,7 +269,8 @@ private Q_SLOTS:
 
     void joinsWherePlanned_data();
     void joinsWherePlanned();
-    void noJoinAmongShortBlocks();
+    void splitsWhateverTheSound_data();
+    void splitsWhateverTheSound();
     void inputFaultEndsTheEncoding();
 
 private:
@@ -360,16 +452,19 @@ void TestL3encJoin::joinsWherePlanned_data()
     QTest::addColumn<bool>("crc");
     QTest::addColumn<QString>("sound"); // music, silence in the middle, a click in the middle
     QTest::addColumn<QList<qint64>>("joins"); // frames; -1 the last frame, -2 the middle one
+    QTest::addColumn<bool>("cutShort");       // the first part's input ends at its join
 
-    QTest::newRow("first frame") << 128 << false << false << "music" << QList<qint64>{1};
-    QTest::newRow("mid-file") << 128 << false << false << "music" << QList<qint64>{-2};
-    QTest::newRow("last frame") << 128 << false << false << "music" << QList<qint64>{-1};
-    QTest::newRow("in silence") << 128 << false << false << "silence" << QList<qint64>{-2};
-    QTest::newRow("at a transient") << 128 << false << false << "click" << QList<qint64>{-2};
-    QTest::newRow("three joins, -dm -crc") << 128 << true << true << "music" << QList<qint64>{120, 240, 360};
-    QTest::newRow("resampled to 32 kHz, not on the step") << 96 << false << false << "music" << QList<qint64>{171};
-    QTest::newRow("MPEG-2 at 24 kHz, -crc") << 64 << false << true << "music" << QList<qint64>{200, 350};
-    QTest::newRow("320 kbit/s, the fullest frames") << 320 << false << false << "music" << QList<qint64>{-2};
+    QTest::newRow("first frame") << 128 << false << false << "music" << QList<qint64>{1} << false;
+    QTest::newRow("mid-file") << 128 << false << false << "music" << QList<qint64>{-2} << false;
+    QTest::newRow("last frame") << 128 << false << false << "music" << QList<qint64>{-1} << false;
+    QTest::newRow("in silence") << 128 << false << false << "silence" << QList<qint64>{-2} << false;
+    QTest::newRow("at a transient") << 128 << false << false << "click" << QList<qint64>{-2} << false;
+    QTest::newRow("among short blocks: clicks every 10 ms") << 128 << false << false << "clicks" << QList<qint64>{-2} << false;
+    QTest::newRow("three joins, -dm -crc") << 128 << true << true << "music" << QList<qint64>{120, 240, 360} << false;
+    QTest::newRow("resampled to 32 kHz, not on the step") << 96 << false << false << "music" << QList<qint64>{171} << false;
+    QTest::newRow("MPEG-2 at 24 kHz, -crc") << 64 << false << true << "music" << QList<qint64>{200, 350} << false;
+    QTest::newRow("the part before must go on") << 128 << false << true << "music" << QList<qint64>{-2} << true;
+    QTest::newRow("320 kbit/s, the fullest frames") << 320 << false << false << "music" << QList<qint64>{-2} << false;
 }
 
 void TestL3encJoin::joinsWherePlanned()
@@ -379,6 +474,7 @@ void TestL3encJoin::joinsWherePlanned()
     QFETCH(bool, crc);
     QFETCH(QString, sound);
     QFETCH(QList<qint64>, joins);
+    QFETCH(bool, cutShort);
 
     constexpr int rate = 44100;
     const double seconds = 12.0;
@@ -396,22 +492,21 @@ void TestL3encJoin::joinsWherePlanned()
             return std::abs(i - middle) < rate ? 0.0 : tune(i, c);
         if (sound == QLatin1String("click"))
             return std::abs(i - (middle - 300)) < 8 ? 0.9 : 0.3 * tune(i, c);
+        if (sound == QLatin1String("clicks")) // LAME stays in short blocks
+            return i % 441 < 4 ? 0.9 : 0.0;
         return tune(i, c);
     };
     const Audio audio = makeAudio(2, rate, seconds, wave);
 
     const QByteArray single = encodeWhole(audio, options);
-    const auto joined = encodeInParts(audio, options, std::vector<qint64>(joins.begin(), joins.end()));
+    const auto joined = encodeInParts(audio, options, std::vector<qint64>(joins.begin(), joins.end()), cutShort);
     QVERIFY2(joined.ok(), qPrintable(joined.error()));
     QCOMPARE(joined->end, l3enc::SegmentedEncoding::End::Joined);
     QCOMPARE(joined->joins.size(), std::size_t(joins.size()));
+    // Where the windows on both sides have the same shape, short blocks included.
     for (qsizetype i = 0; i < joins.size(); ++i)
         QVERIFY2(joined->joins[std::size_t(i)] >= joins[i] && joined->joins[std::size_t(i)] < joins[i] + l3enc::joinWindowFrames,
                  qPrintable(QStringLiteral("join %1 planned at %2").arg(joined->joins[std::size_t(i)]).arg(joins[i])));
-
-    // LAME switches to short blocks around the click, which a join passes over.
-    if (sound == QLatin1String("click"))
-        QVERIFY(joined->joins.front() > joins.front());
 
     // Every frame whole, of the asked settings, its CRC right; the Info tag
     // counts them and checks them as one encoder's would.
@@ -493,15 +588,58 @@ void TestL3encJoin::joinsWherePlanned()
     }
 }
 
-// Clicks every 10 ms keep LAME in short blocks: no frame there can carry a
-// join, and the caller is told to let one encoder do it all.
-void TestL3encJoin::noJoinAmongShortBlocks()
+// Whatever the sound, bitrate and number of encoders, the parts join: the
+// joins l3enc plans for that many encoders all happen, and the stream has
+// the frames one encoder's has, every one of them whole.
+void TestL3encJoin::splitsWhateverTheSound_data()
 {
-    const Audio audio = makeAudio(2, 44100, 8.0, [](qint64 i, int) { return i % 441 < 4 ? 0.9 : 0.0; });
-    const auto joined = encodeInParts(audio, optionsFor(128), {150});
-    QVERIFY2(joined.ok(), qPrintable(joined.error()));
-    QCOMPARE(joined->end, l3enc::SegmentedEncoding::End::NoJoin);
-    QVERIFY(!joined->frames);
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<int>("kbps");
+    QTest::addColumn<int>("encoders");
+    for (const char *sound : {"music", "noise", "speech"}) {
+        for (const int kbps : {8, 16, 24, 32, 56, 64, 96, 112, 128, 192, 256}) { // the main window's rates
+            for (const int encoders : {2, 5, 8})
+                QTest::addRow("%s, %d kbit/s, %d encoders", sound, kbps, encoders) << sound << kbps << encoders;
+        }
+    }
+}
+
+void TestL3encJoin::splitsWhateverTheSound()
+{
+    QFETCH(QString, sound);
+    QFETCH(int, kbps);
+    QFETCH(int, encoders);
+    static std::map<QString, Audio> sounds; // made once for all the rows
+    if (!sounds.count(sound))
+        sounds.emplace(sound, soundOf(sound, 20.0));
+    const Audio &audio = sounds.at(sound);
+    const l3enc::EncoderOptions options = optionsFor(kbps);
+    const auto timing = l3enc::streamTimingFor(audio.format, options);
+    QVERIFY(timing.ok());
+    const std::vector<qint64> planned = l3enc::evenJoins(timing.value(), audio.frames(), encoders);
+    QVERIFY(!planned.empty());
+    const auto encoded = l3enc::encodeSegments(audio.format, options,
+                                               l3enc::planSegments(timing.value(), audio.frames(), planned),
+                                               readerOf(audio), {}, encoders);
+    QVERIFY2(encoded.ok(), qPrintable(encoded.error()));
+    QCOMPARE(encoded->end, l3enc::SegmentedEncoding::End::Joined);
+    QCOMPARE(encoded->joins.size(), planned.size());
+
+    QByteArray mp3;
+    const l3enc::StreamSink sink{[&mp3](const char *data, qsizetype size) {
+                                     mp3.append(data, size);
+                                     return platform::success();
+                                 },
+                                 [&mp3](const QByteArray &tag) {
+                                     mp3.replace(0, tag.size(), tag);
+                                     return platform::success();
+                                 }};
+    QVERIFY(l3enc::writeJoinedStream(encoded.value(), sink));
+    const QByteArray single = encodeWhole(audio, options);
+    QCOMPARE(mp3.size(), single.size());
+    QString fault;
+    QCOMPARE(mp3frames::readFrames(mp3, &fault).size(), mp3frames::readFrames(single, &fault).size());
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 // The input failing under one part fails the whole, with the reader's
