@@ -68,19 +68,28 @@ void putBig32(QByteArray &bytes, qsizetype at, quint32 value)
     qToBigEndian(value, bytes.data() + at);
 }
 
-// The CRC a byte at a time: the music check runs over the whole stream.
-constexpr std::array<quint16, 256> crcTable()
+// The CRC eight bytes at a time (slicing by eight): the music check runs
+// over the whole stream, after the encoders, while the user waits.
+// crcTables[0] takes one byte; crcTables[k] a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<quint16, 256>, 8>;
+constexpr CrcTables makeCrcTables()
 {
-    std::array<quint16, 256> table{};
+    CrcTables tables{};
     for (int byte = 0; byte < 256; ++byte) {
         quint16 crc = quint16(byte);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-        table[std::size_t(byte)] = crc;
+        tables[0][std::size_t(byte)] = crc;
     }
-    return table;
+    for (std::size_t k = 1; k < tables.size(); ++k) {
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            const quint16 before = tables[k - 1][byte];
+            tables[k][byte] = quint16((before >> 8) ^ tables[0][before & 0xff]);
+        }
+    }
+    return tables;
 }
-constexpr std::array<quint16, 256> crcByByte = crcTable();
+constexpr CrcTables crcTables = makeCrcTables();
 
 // The frames of a stream of whole frames, or -1 when it is not one.
 qint64 countFrames(const QByteArray &frames)
@@ -101,8 +110,16 @@ qint64 countFrames(const QByteArray &frames)
 
 quint16 infoTagCrc(const char *bytes, qsizetype size, quint16 crc)
 {
-    for (qsizetype i = 0; i < size; ++i)
-        crc = quint16((crc >> 8) ^ crcByByte[(crc ^ static_cast<unsigned char>(bytes[i])) & 0xff]);
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes);
+    const auto &t = crcTables;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const unsigned char *b = data + i;
+        crc = quint16(t[7][(crc ^ b[0]) & 0xff] ^ t[6][((crc >> 8) ^ b[1]) & 0xff] ^ t[5][b[2]] ^ t[4][b[3]]
+                      ^ t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]]);
+    }
+    for (; i < size; ++i)
+        crc = quint16((crc >> 8) ^ t[0][(crc ^ data[i]) & 0xff]);
     return crc;
 }
 

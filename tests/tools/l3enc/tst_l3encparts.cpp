@@ -4,6 +4,7 @@
 #include "tools/l3enc/bitrates.h"
 #include "tools/l3enc/durationtext.h"
 #include "tools/l3enc/encoderoptions.h"
+#include "tools/l3enc/infotag.h"
 #include "tools/l3enc/segmentplan.h"
 #include "tools/l3enc/wavheader.h"
 #include "tools/l3enc/workercount.h"
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void evenJoins_data();
     void evenJoins();
     void segmentsCoverTheirJoins();
+
+    void infoTagCrcInPieces();
 };
 
 void TestL3encParts::parsesCommandLines_data()
@@ -464,6 +467,31 @@ void TestL3encParts::segmentsCoverTheirJoins()
         const l3enc::Segment &before = segments[i - 1];
         QCOMPARE(before.keptTo, part.keptFrom);
         QVERIFY(timing.wholeFrames(before.inputEnd) >= part.keptFrom + l3enc::joinWindowFrames + l3enc::endMarginFrames);
+    }
+}
+
+// The Info tag's CRC taken eight bytes at a time is the CRC of the
+// polynomial bit by bit, whatever the lengths and wherever a stream is
+// cut into the pieces it is given in.
+void TestL3encParts::infoTagCrcInPieces()
+{
+    const auto bitByBit = [](const QByteArray &bytes) {
+        quint16 crc = 0;
+        for (const char c : bytes) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+        }
+        return crc;
+    };
+    QByteArray bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes += char((i * 7919 + i / 13) & 0xff);
+    for (const qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 1000})
+        QCOMPARE(l3enc::infoTagCrc(bytes.constData(), length), bitByBit(bytes.left(length)));
+    for (const qsizetype cut : {1, 3, 8, 13, 500}) {
+        const quint16 first = l3enc::infoTagCrc(bytes.constData(), cut);
+        QCOMPARE(l3enc::infoTagCrc(bytes.constData() + cut, bytes.size() - cut, first), bitByBit(bytes));
     }
 }
 
