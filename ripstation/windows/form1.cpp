@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 namespace names = objectnames::form1;
@@ -367,8 +369,18 @@ void Form1::setCommandLine(const QString &text)
 void Form1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // After the show, so that a message about the sweep has a window under it.
+    // After the window has been painted: the user sees it at once, and a
+    // message about the sweep has a window under it.
     if (m_activation.shown())
+        m_sweepAfterPaint = true;
+}
+
+void Form1::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // Queued, so that it runs once the controls, painted after the window,
+    // are on the screen too.
+    if (std::exchange(m_sweepAfterPaint, false))
         QTimer::singleShot(0, this, &Form1::activationSweep);
 }
 
