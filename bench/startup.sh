@@ -4,8 +4,9 @@
 # toolkit's floor (startup_floor: a Qt Widgets program showing one label),
 # offscreen and on an X server (Xvfb, no window manager). Prints the
 # median of RUNS runs of each and the ratios to the floor (goal: 1.2 at
-# most). The programs report their first window through their start-up
-# hook (RIPSTATION_STARTUP_PROBE, ui/startupprobe.h).
+# most), and the machine's load before and after. The programs report
+# their first window through their start-up hook
+# (RIPSTATION_STARTUP_PROBE, ui/startupprobe.h).
 #
 # Usage: bench/startup.sh [BUILD_DIR] [RUNS]
 #   BUILD_DIR  a build folder holding bin/ripstatn, bin/setup and

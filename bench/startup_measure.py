@@ -105,6 +105,12 @@ def measure(bin_dir, runs, base, startup, label):
         print(f"  {name:10} {ms:8.1f} ms {ms / floor_ms:6.2f} {max(times):6.1f} ms {mb:7.1f} MB {mb / floor_mb:6.2f}")
 
 
+def print_load(when):
+    """The machine's load, as other people's work on it moves the figures."""
+    one, five, fifteen = os.getloadavg()
+    print(f"load {when}: {one:.2f}, {five:.2f}, {fifteen:.2f} (1, 5, 15 min)")
+
+
 def main():
     bin_dir, runs = sys.argv[1], int(sys.argv[2])
     root = tempfile.mkdtemp(prefix="ripstation-startup-")
@@ -118,6 +124,7 @@ def main():
                     XDG_RUNTIME_DIR=root)
         print(f"start-up benchmark on {os.cpu_count()} cores, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}"
               " (goal: each ratio 1.2 at most)")
+        print_load("before")
         measure(bin_dir, runs, dict(base, QT_QPA_PLATFORM="offscreen"), startup, "offscreen")
         server, display = start_xvfb()
         if server is None:
@@ -125,6 +132,7 @@ def main():
         else:
             measure(bin_dir, runs, dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=display), startup,
                     f"Xvfb on {display}")
+        print_load("after")
     finally:
         if server is not None:
             server.terminate()

@@ -10,6 +10,7 @@
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/placement.h"
+#include "ui/pngicon.h"
 #include "ui/sscommand.h"
 #include "ui/twips.h"
 
@@ -58,7 +59,7 @@ FormAbout::FormAbout(QWidget *owner)
     registerIcon();
     setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("About Ripstation"));
-    setWindowIcon(QIcon(QStringLiteral(":/about/about.png")));
+    setWindowIcon(pngIcon(QStringLiteral(":/about/about.png")));
     useWindowGrey(this);
     setModal(true);
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/visibletext.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <xcb/xcb.h>
@@ -38,12 +39,32 @@ bool needsDesktop(const QString &platforms)
     return true;
 }
 
+// The check's connection to the X display, held until the QApplication has
+// made its own: an X server whose last client leaves resets itself, and a
+// client that connects meanwhile waits for that (some 20 ms on a bare Xvfb).
+xcb_connection_t *heldDisplay = nullptr;
+
+void releaseHeldDisplay()
+{
+    if (heldDisplay)
+        xcb_disconnect(heldDisplay);
+    heldDisplay = nullptr;
+}
+
 bool x11DisplayAnswers(const QString &display)
 {
     xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    releaseHeldDisplay();
+    heldDisplay = connection;
+    // Qt runs it once the QApplication has connected (at once when there is
+    // a QApplication already).
+    static const bool releaseRegistered = (qAddPreRoutine(releaseHeldDisplay), true);
+    Q_UNUSED(releaseRegistered);
+    return true;
 }
 
 // A Wayland display is a socket: WAYLAND_DISPLAY names it in

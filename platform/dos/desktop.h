@@ -18,7 +18,9 @@ namespace platform {
 QString missingDesktop(const QString &program, int argc, const char *const argv[]);
 
 // For a program's main(), before its QApplication: writes that line to the
-// standard error and gives true when there is no desktop.
+// standard error and gives true when there is no desktop. The connection
+// that found the X display answering stays open until the QApplication has
+// connected too, so that the server does not reset itself in between.
 bool saidNoDesktop(const QString &program, int argc, const char *const argv[]);
 
 } // namespace platform

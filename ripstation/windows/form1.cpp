@@ -20,6 +20,7 @@
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/placement.h"
+#include "ui/pngicon.h"
 #include "ui/sscommand.h"
 #include "ui/sspanel.h"
 #include "ui/twips.h"
@@ -38,6 +39,8 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -63,7 +66,7 @@ Form1::Form1(QWidget *parent)
     registerIcons();
     setObjectName(names::kWindow);
     setWindowTitle(kProgramTitle + QStringLiteral(" 1.6b"));
-    setWindowIcon(QIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
+    setWindowIcon(pngIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
     useWindowGrey(this);
 
     m_aboutAction = menuBar()->addAction(QStringLiteral("&About..."));
@@ -137,8 +140,8 @@ void Form1::createControls(QWidget *client)
                               twips::rect(2760, 900, 1695, 705), sansSerif(9.75, true));
     m_cdPlayerButton = placeControl(new SSCommand(QStringLiteral("Win CD-Player"), client), names::kCdPlayerButton,
                              twips::rect(2760, 60, 1695, 765), sansSerif(9.75, true));
-    m_trackInfoButton->setIcon(QIcon(QStringLiteral(":/ripstatn/trackinfo.png")));
-    m_cdPlayerButton->setIcon(QIcon(QStringLiteral(":/ripstatn/cdplayer.png")));
+    m_trackInfoButton->setIcon(pngIcon(QStringLiteral(":/ripstatn/trackinfo.png")));
+    m_cdPlayerButton->setIcon(pngIcon(QStringLiteral(":/ripstatn/cdplayer.png")));
     for (SSCommand *command : {m_trackInfoButton, m_cdPlayerButton})
         command->setIconSize(QSize(32, 32));
 
@@ -367,8 +370,18 @@ void Form1::setCommandLine(const QString &text)
 void Form1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // After the show, so that a message about the sweep has a window under it.
+    // After the window has been painted: the user sees it at once, and a
+    // message about the sweep has a window under it.
     if (m_activation.shown())
+        m_sweepAfterPaint = true;
+}
+
+void Form1::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // Queued, so that it runs once the controls, painted after the window,
+    // are on the screen too.
+    if (std::exchange(m_sweepAfterPaint, false))
         QTimer::singleShot(0, this, &Form1::activationSweep);
 }
 

@@ -77,6 +77,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -112,6 +113,7 @@ private:
 
     ActivationRule m_activation;
     bool m_ending = false;
+    bool m_sweepAfterPaint = false; // the show's sweep waits for the window's first paint
     bool m_deselecting = false; // the CD error window's "&Ok" clears the selection: no CD check for that
     bool m_cdCheckDue = false;  // a CD check is queued for the latest change of the selection
     bool m_cdChecking = false;  // a CD check waits for the drive

@@ -4,6 +4,7 @@
 #include "ui/designfont.h"
 #include "ui/labellook.h"
 #include "ui/placement.h"
+#include "ui/pngicon.h"
 #include "ui/twips.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ FrmCDerror::FrmCDerror(QWidget *parent)
 {
     setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("CD Error!"));
-    setWindowIcon(QIcon(QStringLiteral(":/ripstatn/cderror.png")));
+    setWindowIcon(pngIcon(QStringLiteral(":/ripstatn/cderror.png")));
     setModal(true);
     setFixedSize(twips::size(4095, 1935));
 

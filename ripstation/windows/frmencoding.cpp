@@ -9,6 +9,7 @@
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/placement.h"
+#include "ui/pngicon.h"
 #include "ui/sspanel.h"
 #include "ui/twips.h"
 
@@ -62,7 +63,7 @@ FrmEncoding::FrmEncoding(const QList<int> &tracks, bool pauseForEdit, QWidget *m
 {
     setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("Encoding Songs. . ."));
-    setWindowIcon(QIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
+    setWindowIcon(pngIcon(QStringLiteral(":/ripstatn/ripstatn.png")));
     setModal(true);
     useWindowGrey(this);
     setAutoFillBackground(true);

@@ -113,6 +113,27 @@ QByteArray firstLines(const QByteArray &content, int lines)
 
 const QByteArray kTempSettings = "\"c:\\windows\\temp\"\r\n0\r\n";
 
+// Calls a function whenever a widget is about to paint.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget *widget, std::function<void()> onPaint)
+        : m_onPaint(std::move(onPaint))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
+};
+
 } // namespace
 
 void TestForm1::init()
@@ -366,8 +387,15 @@ void TestForm1::sweepsOnFirstShowAndWhenWindowOfOursCloses()
     Form1 form;
     QVERIFY(form.startCheck());
     QCOMPARE(leftWavs().size(), 32); // not before it is shown
+    // Nor before its controls are painted: the user sees the window first.
+    qsizetype wavsAtFirstPaint = -1;
+    const PaintWatch watch(form.centralWidget(), [&] {
+        if (wavsAtFirstPaint < 0)
+            wavsAtFirstPaint = leftWavs().size();
+    });
     showAndActivate(form);
     QTRY_COMPARE(leftWavs(), afterSweep);
+    QCOMPARE(wavsAtFirstPaint, 32);
 
     // A job's files appear while a modal window of ours is open; when it
     // closes and the main window is active again, they go.

@@ -187,6 +187,10 @@ void TestTrackList::startForm(Form1 &form)
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    // Painted on its exposure, when the sweep of its first show is queued;
+    // then that sweep has run, before a test changes the settings.
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(waitForPostedEvents());
 }
 
 void TestTrackList::click(Form1 &form, int row, Qt::KeyboardModifiers modifiers)
