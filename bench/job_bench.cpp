@@ -347,7 +347,8 @@ void report(const Scratch &scratch, int runs, int waitSeconds)
     std::fprintf(g_report, "Stand-in l3enc.exe alone (a sh script): median %.1f ms, worst %.1f ms\n",
                  median(standIn), worst(standIn));
     std::fprintf(g_report, "(processor %%: its median run as a share of the stage's median. The end of a console\n"
-                           " run is learnt by a poll every %d ms, which adds up to that much to each console stage.)\n",
+                           " run is reported at once by its end descriptor; only where the system has none is it\n"
+                           " asked every %d ms, which adds up to that much to each console stage.)\n",
                  RunAndWait::kPollMilliseconds);
 }
 

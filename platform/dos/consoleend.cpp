@@ -109,6 +109,7 @@ std::unique_ptr<ConsoleEndWatch> ConsoleEndWatch::forWindow(pid_t terminal, int 
         return nullptr;
     try {
         watch->m_thread = std::thread([w = watch.get()] {
+            pthread_setname_np(pthread_self(), kEndWatchThreadName);
             w->watchWindow();
             w->m_finished = true;
         });

@@ -25,6 +25,9 @@
 
 namespace platform {
 
+// The name of the watch's thread, as /proc shows it.
+inline constexpr char kEndWatchThreadName[] = "console end";
+
 class ConsoleEndWatch
 {
 public:
