@@ -22,7 +22,7 @@ platform::Status RunAndWait::start(const platform::ConsoleTask &task)
     m_run = std::move(run.value());
     m_lineStatuses.clear();
     if (const int descriptor = m_run->endDescriptor(); descriptor >= 0) {
-        m_endNotifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+        m_endNotifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read, this);
         connect(m_endNotifier.get(), &QSocketNotifier::activated, this, &RunAndWait::checkEnd);
     } else {
         m_poll.start();
