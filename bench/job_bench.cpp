@@ -13,6 +13,13 @@
 // Consoles run without a window (RIPSTATION_CONSOLE=none). Everything runs in
 // a platform home and a start-up folder of the benchmark's own, removed at
 // the end. Usage: job_bench [--runs N] [--wait SECONDS]
+//
+// 3. With --disc IMAGE.cue [--tracks N]: one real job, with the built
+//    cdda.exe and l3enc.exe, over tracks 1 to N (default 10) of the image as
+//    drive d:, at the setup's defaults and 128,000 bits a second; prints one
+//    line of JSON: the stage times and, in milliseconds from the start, when
+//    each WAV and each MP3 file was given its name (its inode's change time),
+//    for bench/job_vs_pipeline.sh.
 
 #include "platform/dos/home.h"
 #include "platform/dos/toolfiles.h"
@@ -24,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -37,6 +45,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,8 +113,10 @@ public:
         config.l3encFolder = QStringLiteral("c:\\l3enc");
         config.mp3Folder = kMp3Folder;
         config.cdDrive = QStringLiteral("d:");
+        // The setup's defaults, at 128,000 bits a second.
         config.stereo = 1;
-        config.bitrateCode = 3;
+        config.jitterCorrection = 1;
+        config.bitrateCode = 9;
         TempSettings temp;
         temp.folder = kTempFolder;
         temp.skipCdCheck = 1;
@@ -147,6 +158,15 @@ public:
 
     QString l3encHost() const { return driveC() + QStringLiteral("/l3enc/l3enc.exe"); }
 
+    // The disc image as drive d:.
+    void insertDisc(const QString &cueSheet) const
+    {
+        const QString link = m_home.path() + QStringLiteral("/dosdevices/d:");
+        QFile::remove(link);
+        if (!QFile::link(QFileInfo(cueSheet).absoluteFilePath(), link))
+            fail(QStringLiteral("the drive d: cannot be made for %1").arg(cueSheet));
+    }
+
 private:
     void installStandIn(const QString &relative, const QByteArray &script) const
     {
@@ -172,7 +192,24 @@ struct JobRun
 {
     StageTimes times;
     double cpuSeconds = 0; // ours, start() to ended()
+    // By track chosen: when its WAV and its MP3 file got their names, in
+    // milliseconds from the start.
+    QList<double> wavsNamed;
+    QList<double> mp3sNamed;
 };
+
+double realMilliseconds(const timespec &t)
+{
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// When the file was last given a name (linked or renamed: its inode's
+// change time), in milliseconds of the real-time clock; 0 when it is not there.
+double namedAt(const QString &path)
+{
+    struct stat info {};
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? realMilliseconds(info.st_ctim) : 0;
+}
 
 QList<int> trackList(int count)
 {
@@ -195,11 +232,21 @@ JobRun runJob(const Scratch &scratch, const QList<int> &tracks)
     double cleanupAt = 0;
     const auto now = [&clock] { return double(clock.nsecsElapsed()) / 1e6; };
 
+    timespec startedReal {};
+    const auto namedTimes = [&](const QString &pattern) {
+        QList<double> times;
+        for (int k = 1; k <= tracks.size(); ++k)
+            times.append(namedAt(pattern.arg(k)) - realMilliseconds(startedReal));
+        return times;
+    };
     QObject::connect(&job, &Job::stageChanged, &job, [&](Job::Stage stage) {
-        if (stage == Job::Stage::Encoding)
+        if (stage == Job::Stage::Encoding) {
             encodingAt = now();
-        else if (stage == Job::Stage::Cleanup)
+            // Before the cleanup deletes them.
+            run.wavsNamed = namedTimes(scratch.tempHost() + QStringLiteral("/tmpfil%1.wav"));
+        } else if (stage == Job::Stage::Cleanup) {
             cleanupAt = now();
+        }
     });
     QObject::connect(&job, &Job::notice, &job,
                      [](const QString &message) { std::fprintf(stderr, "job_bench: notice: %s\n", qPrintable(message)); });
@@ -212,6 +259,7 @@ JobRun runJob(const Scratch &scratch, const QList<int> &tracks)
     });
 
     run.cpuSeconds = -cpuSeconds();
+    clock_gettime(CLOCK_REALTIME, &startedReal);
     clock.start();
     job.start(false);
     if (!endMessage)
@@ -219,6 +267,7 @@ JobRun runJob(const Scratch &scratch, const QList<int> &tracks)
 
     if (!endMessage->isEmpty())
         fail(QStringLiteral("the job ended early: %1").arg(*endMessage));
+    run.mp3sNamed = namedTimes(scratch.mp3Host() + QStringLiteral("/track%1.mp3"));
     for (const int track : tracks) {
         const QString mp3 = scratch.mp3Host() + QStringLiteral("/track%1.mp3").arg(track);
         if (!QFile::remove(mp3))
@@ -347,8 +396,27 @@ void report(const Scratch &scratch, int runs, int waitSeconds)
     std::fprintf(g_report, "Stand-in l3enc.exe alone (a sh script): median %.1f ms, worst %.1f ms\n",
                  median(standIn), worst(standIn));
     std::fprintf(g_report, "(processor %%: its median run as a share of the stage's median. The end of a console\n"
-                           " run is learnt by a poll every %d ms, which adds up to that much to each console stage.)\n",
+                           " run is reported at once by its end descriptor; only where the system has none is it\n"
+                           " asked every %d ms, which adds up to that much to each console stage.)\n",
                  RunAndWait::kPollMilliseconds);
+}
+
+// One real job over the disc's first `tracks` tracks, as one line of JSON.
+void reportRealJob(const Scratch &scratch, const QString &cueSheet, int tracks)
+{
+    scratch.insertDisc(cueSheet);
+    const JobRun run = runJob(scratch, trackList(tracks));
+    const auto list = [](const QList<double> &values) {
+        QStringList texts;
+        for (const double value : values)
+            texts.append(QString::number(value, 'f', 1));
+        return texts.join(QStringLiteral(", ")).toUtf8();
+    };
+    std::fprintf(g_report,
+                 "{\"rip\": %.1f, \"encode\": %.1f, \"cleanup\": %.1f, \"total\": %.1f, \"cpu\": %.3f, "
+                 "\"wavs\": [%s], \"mp3s\": [%s]}\n",
+                 run.times.rip, run.times.encode, run.times.cleanup, run.times.total, run.cpuSeconds,
+                 list(run.wavsNamed).constData(), list(run.mp3sNamed).constData());
 }
 
 } // namespace
@@ -371,7 +439,10 @@ int main(int argc, char *argv[])
         close(devNull);
 
         const Scratch scratch;
-        report(scratch, runs, waitSeconds);
+        if (const qsizetype disc = arguments.indexOf(QStringLiteral("--disc")); disc >= 0)
+            reportRealJob(scratch, arguments.value(disc + 1), positiveArgument(arguments, QStringLiteral("--tracks"), 10));
+        else
+            report(scratch, runs, waitSeconds);
         std::fflush(g_report);
         return 0;
     } catch (const Failure &failure) {

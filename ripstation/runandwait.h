@@ -4,6 +4,7 @@
 #include "platform/system/result.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
@@ -11,8 +12,10 @@
 
 // Run-and-wait: launches a batch file in a console window of its own and
 // reports when that run has ended, while the program's windows go on
-// handling their events. The end is asked of the console at a short
-// interval by a timer, which costs next to nothing; nothing spins.
+// handling their events. The console's end descriptor wakes the event loop
+// the moment the run may have ended, so nothing is asked at an interval
+// and the next stage starts at once; where the system gives no such
+// descriptor, the console is asked every kPollMilliseconds.
 class RunAndWait : public QObject
 {
     Q_OBJECT
@@ -28,11 +31,15 @@ public:
     // when the console cannot be launched.
     platform::Status start(const platform::ConsoleTask &task);
     bool isRunning() const { return m_run != nullptr; }
+    // The end of the run in progress is learnt from its descriptor, not by
+    // asking at an interval.
+    bool isWatchingEnd() const { return m_endNotifier != nullptr; }
     // How each line of the batch file of the last run ended, by line number
     // (from 1); a line that never ran has no entry.
     const QMap<qsizetype, platform::LineStatus> &lineStatuses() const { return m_lineStatuses; }
 
-    // How often the console is asked whether the run has ended.
+    // How often the console is asked whether the run has ended, where its
+    // end cannot be watched.
     static constexpr int kPollMilliseconds = 20;
 
 signals:
@@ -41,9 +48,12 @@ signals:
     void ended(const QString &error);
 
 private:
-    void poll();
+    void checkEnd();
 
     std::unique_ptr<platform::ConsoleRun> m_run;
+    // On m_run's end descriptor; goes before m_run, whose descriptor it watches.
+    std::unique_ptr<QSocketNotifier> m_endNotifier;
     QMap<qsizetype, platform::LineStatus> m_lineStatuses;
     QTimer m_poll;
+    QTimer m_startupDeadline; // a terminal returned, its processor not started yet
 };

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -229,6 +230,8 @@ Result<std::unique_ptr<ConsoleRun>> runInConsole(const ConsoleTask &task, const 
                                     .arg(visibleText(launch->program), pid.error()));
     run->m_pid = pid.value();
     run->m_terminalName = launch->displayName;
+    run->m_endWatch = run->m_windowless ? ConsoleEndWatch::forProcessor(run->m_pid)
+                                        : ConsoleEndWatch::forWindow(run->m_pid, run->m_lockFd, files.lockFile);
     return Result<std::unique_ptr<ConsoleRun>>(std::move(run));
 }
 
@@ -248,6 +251,7 @@ Status startInConsole(const ConsoleTask &task, const QString &hostWorkingDir)
 
 ConsoleRun::~ConsoleRun()
 {
+    m_endWatch.reset();
     // A run still going is left to the user, and a terminal may outlive the
     // processor by a moment: whatever child is left is reaped when it ends.
     reapTerminal();
@@ -293,6 +297,10 @@ bool ConsoleRun::hasEnded()
 {
     if (m_ended)
         return true;
+    // Taken back before looking, so that news that comes meanwhile wakes
+    // the caller again.
+    if (m_endWatch)
+        m_endWatch->drain();
     reapTerminal();
     if (m_windowless) {
         if (m_exitStatus)
@@ -322,6 +330,15 @@ bool ConsoleRun::hasEnded()
                 .arg(visibleText(m_terminalName)));
     }
     return m_ended;
+}
+
+std::optional<std::chrono::milliseconds> ConsoleRun::startupTimeLeft() const
+{
+    if (m_ended || m_windowless || !m_exitStatus || *m_exitStatus != 0 || processorHasStarted())
+        return std::nullopt;
+    // One millisecond more: the run is given up once the timeout has passed, not at it.
+    const std::chrono::milliseconds left = m_startupTimeout - std::chrono::milliseconds(m_sinceTerminalExit.elapsed());
+    return std::max(left, std::chrono::milliseconds(0)) + std::chrono::milliseconds(1);
 }
 
 bool ConsoleRun::processorHasStarted() const
@@ -361,6 +378,8 @@ void ConsoleRun::end(const QString &error)
 {
     m_ended = true;
     m_error = error;
+    if (m_endWatch)
+        m_endWatch->stop();
     if (m_lockFd >= 0) {
         close(m_lockFd);
         m_lockFd = -1;

@@ -17,10 +17,15 @@
 // as our child with our standard output and error and ends at the end of the
 // batch.
 //
+// A run offers a descriptor that turns readable when it may have ended
+// (platform/dos/consoleend.h), so that an event loop learns of the end at
+// once; where the system gives none, the caller asks at an interval.
+//
 // The CD-ROM drive of a run goes to the processor as an argument, never
 // through our environment: a terminal that starts its windows from a server
 // gives the processor the server's environment, not ours.
 
+#include "platform/dos/consoleend.h"
 #include "platform/dos/consoleprotocol.h"
 #include "platform/dos/linestatus.h"
 #include "platform/system/result.h"
@@ -57,7 +62,7 @@ struct ConsoleTask
     static ConsoleTask commandLine(const QString &line) { return {CommandLine, line, {}, {}}; }
 };
 
-// One launched console run, polled for its end.
+// One launched console run, asked for its end.
 class ConsoleRun
 {
 public:
@@ -66,8 +71,16 @@ public:
     ConsoleRun &operator=(const ConsoleRun &) = delete;
 
     // True once the run has ended. Cheap and never blocks: call it between
-    // two passes of event processing.
+    // two passes of event processing, or when endDescriptor() turns readable.
     bool hasEnded();
+    // Readable when the run may have ended: ask hasEnded() then, which also
+    // takes back what made it readable. -1 where the system cannot tell
+    // (no pidfd_open, before Linux 5.3): ask hasEnded() at an interval.
+    int endDescriptor() const { return m_endWatch ? m_endWatch->descriptor() : -1; }
+    // While the terminal has returned and the processor has not started
+    // yet: the time after which hasEnded() gives the run up, which no
+    // descriptor reports. Otherwise none.
+    std::optional<std::chrono::milliseconds> startupTimeLeft() const;
     // Why the run ended without the processor having run (the terminal could
     // not open its window, or the processor never started); empty otherwise.
     QString error() const { return m_error; }
@@ -99,6 +112,7 @@ private:
     std::chrono::milliseconds m_startupTimeout{30000};
     bool m_ended = false;
     QString m_error;
+    std::unique_ptr<ConsoleEndWatch> m_endWatch; // null: asked at an interval
 };
 
 // Launches the task in a console window, with the host folder as the

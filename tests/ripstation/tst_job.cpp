@@ -36,6 +36,10 @@ namespace {
 // Long enough for a batch of a few stand-in runs on a loaded machine; a job
 // that takes longer has hung.
 constexpr int kJobTimeoutMs = 30000;
+// How long a test looks out for a signal that must not come (a second end):
+// a console run's end is reported the moment it comes, so anything due has
+// come by then.
+constexpr int kQuietMs = 100;
 
 const QString kTempFolder = QStringLiteral("c:\\windows\\temp");
 const QString kMp3Folder = QStringLiteral("c:\\mp3");
@@ -383,7 +387,7 @@ void TestJob::wholeJob()
     }
     QCOMPARE(filesIn(tempHostFolder, QStringLiteral("*.bat")), QStringList());
     QCOMPARE(filesIn(tempHostFolder, QStringLiteral("tmpfil*")), QStringList());
-    QTest::qWait(5 * RunAndWait::kPollMilliseconds);
+    QTest::qWait(kQuietMs);
     QCOMPARE(watch.ended.size(), 1);
 }
 
@@ -659,7 +663,7 @@ void TestJob::stopDuringRun()
     job.stop();
     QTRY_COMPARE_WITH_TIMEOUT(watch.ended.size(), 1, kJobTimeoutMs);
     QCOMPARE(watch.endMessage(), QString());
-    QTest::qWait(5 * RunAndWait::kPollMilliseconds);
+    QTest::qWait(kQuietMs);
 
     using enum Job::Stage;
     const QList<Job::Stage> expected = stage == FaultStage::Rip
@@ -697,7 +701,7 @@ void TestJob::stopWithoutRun()
     job.stop();
     job.start(false);
     job.encode();
-    QTest::qWait(5 * RunAndWait::kPollMilliseconds);
+    QTest::qWait(kQuietMs);
     QVERIFY(!job.isRunning());
     QCOMPARE(job.stage(), stage);
     QCOMPARE(watch.stages.size(), stagesBefore);

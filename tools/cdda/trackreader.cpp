@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include <malloc.h>
+
 namespace cdda {
 
 namespace {
@@ -241,6 +243,14 @@ bool readOne(cdrom_drive_t *drive, int16_t *buffer, long sector)
 // reads again, where paranoia takes over.
 platform::Status readWithParanoia(cdrom_drive_t *drive, TrackOutput &out, const QString &driveName)
 {
+    // Paranoia allocates and frees blocks of a few hundred kilobytes for
+    // every read. Above its threshold the C library gives each one fresh
+    // pages, which fault in one by one and are unmapped again at the free: a
+    // quarter of a rip's time went there. Kept in the heap, they are reused.
+    constexpr int kKeptAllocation = 4 * 1024 * 1024;
+    constexpr int kKeptFree = 32 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
+    mallopt(M_TRIM_THRESHOLD, kKeptFree);
     std::unique_ptr<cdrom_paranoia_t, ParanoiaFree> paranoia(cdio_paranoia_init(drive));
     if (!paranoia)
         return failure(QStringLiteral("cannot read audio from %1").arg(driveName));
