@@ -26,6 +26,7 @@ int main(int argc, char *argv[])
         messagebox::show(home.error());
 
     FrmSetup form;
+    QObject::connect(&form, &FrmSetup::listsFilled, &app, &startupprobe::listsFilled);
     QObject::connect(&form, &FrmSetup::programEnded, &app, [] {
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();

@@ -171,6 +171,7 @@ FrmSetup::FrmSetup(QWidget *parent)
     useDesignStyle();
     setFocusOrder();
     connectChains();
+    watchFilling();
     m_l3encDrives->setFocus();
 
     // The window is as large as its menu bar and client area, and no larger.
@@ -400,6 +401,37 @@ void FrmSetup::connectChains()
     });
 }
 
+void FrmSetup::watchFilling()
+{
+    const auto filledNow = [this] {
+        if (!listsReading())
+            Q_EMIT listsFilled();
+    };
+    for (FolderList *folders : {m_cddaFolders, m_l3encFolders, m_mp3Folders})
+        connect(folders, &FolderList::filled, this, filledNow);
+    for (FileList *file : {m_cddaFile, m_l3encFile})
+        connect(file, &FileList::filled, this, filledNow);
+    // Lists with nothing to read (a CD-ROM drive's root) were filled before
+    // anyone listened.
+    QMetaObject::invokeMethod(this, filledNow, Qt::QueuedConnection);
+}
+
+bool FrmSetup::listsReading() const
+{
+    return m_cddaFolders->isReading() || m_l3encFolders->isReading() || m_mp3Folders->isReading()
+           || m_cddaFile->isReading() || m_l3encFile->isReading();
+}
+
+void FrmSetup::finishReadingLists()
+{
+    // The folder lists first: one that fails goes back to its folder before,
+    // and its file list reads that one.
+    for (FolderList *folders : {m_cddaFolders, m_l3encFolders, m_mp3Folders})
+        folders->finishReading();
+    for (FileList *file : {m_cddaFile, m_l3encFile})
+        file->finishReading();
+}
+
 void FrmSetup::setDriverControlsEnabled(bool enabled)
 {
     // The frame and each control in it, in this order, whichever device
@@ -434,6 +466,8 @@ SetupState FrmSetup::state() const
 
 void FrmSetup::save()
 {
+    // What OK checks is what the folders hold, also the moment one opened.
+    finishReadingLists();
     const SaveDecision decision = decideSave(state(), cdDriveHoldsAudioCd);
     if (!decision.save) {
         showMessage(decision.message);

@@ -42,9 +42,15 @@ public:
 
     QAction *aboutAction() const { return m_aboutAction; }
 
+    // True while a folder or file list is still reading its folder.
+    bool listsReading() const;
+
 Q_SIGNALS:
     // The program is to end now; main() leaves its event loop.
     void programEnded();
+    // Every folder and file list has shown what its folder holds; raised
+    // each time the last of them is done.
+    void listsFilled();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -56,6 +62,8 @@ private:
     void useDesignStyle();
     void setFocusOrder();
     void connectChains();
+    void watchFilling();
+    void finishReadingLists();
     void chainDrive(DriveList *drives, FolderList *folders);
     void setDriverControlsEnabled(bool enabled);
     void showMessage(const QString &text);

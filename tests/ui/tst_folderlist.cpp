@@ -14,24 +14,32 @@
 
 namespace {
 
-QStringList lineTexts(const QListWidget &list)
+// The lines once the folder has been read, as the event loop brings them.
+QStringList lineTexts(FolderList &list)
 {
+    if (list.isReading())
+        QSignalSpy(&list, &FolderList::filled).wait(30000);
     QStringList texts;
-    for (int i = 0; i < list.count(); ++i)
-        texts.append(list.item(i)->text());
+    for (int i = 0; i < list.model()->rowCount(); ++i)
+        texts.append(list.model()->index(i, 0).data().toString());
     return texts;
 }
 
-int rowOf(const QListWidget &list, const QString &text)
+int rowOf(FolderList &list, const QString &text)
 {
     return lineTexts(list).indexOf(text);
 }
 
+QRect lineRect(const FolderList &list, int row)
+{
+    return list.visualRect(list.model()->index(row, 0));
+}
+
 // As a mouse does it: a click, then the second press as a double click.
-void doubleClick(QListWidget &list, int row)
+void doubleClick(FolderList &list, int row)
 {
     QVERIFY(row >= 0);
-    const QPoint at = list.visualItemRect(list.item(row)).center();
+    const QPoint at = lineRect(list, row).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
@@ -95,7 +103,7 @@ void TestFolderList::startsOnWorkingFolder()
     QCOMPARE(list.folder(), QStringLiteral("c:\\cdda"));
     QCOMPARE(lineTexts(list), (QStringList{"c:\\", "cdda", "a\"b", "Other", "sub"}));
     QCOMPARE(list.currentFolderRow(), 1);
-    QCOMPARE(list.currentRow(), 1);
+    QCOMPARE(list.currentIndex().row(), 1);
 }
 
 void TestFolderList::doubleClickOpens_data()
@@ -125,7 +133,7 @@ void TestFolderList::doubleClickOpens()
     QCOMPARE(changed.first().first().toString(), folder);
     QCOMPARE(list.folder(), folder);
     QCOMPARE(lineTexts(list), lines);
-    QCOMPARE(list.currentRow(), list.currentFolderRow());
+    QCOMPARE(list.currentIndex().row(), list.currentFolderRow());
 }
 
 void TestFolderList::highlightChangesNothing()
@@ -134,18 +142,17 @@ void TestFolderList::highlightChangesNothing()
     showList(list);
     QSignalSpy changed(&list, &FolderList::folderChanged);
 
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(list.item(rowOf(list, QStringLiteral("Other")))).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, lineRect(list, rowOf(list, QStringLiteral("Other"))).center());
     QTest::keyClick(&list, Qt::Key_Down);
-    QCOMPARE(list.currentItem()->text(), QStringLiteral("sub"));
+    QCOMPARE(list.currentIndex().data().toString(), QStringLiteral("sub"));
     QTest::keyClick(&list, Qt::Key_Up);
     QTest::keyClick(&list, Qt::Key_Up);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(list.folder(), QStringLiteral("c:\\cdda"));
-    QCOMPARE(list.count(), 5);
+    QCOMPARE(list.model()->rowCount(), 5);
 
     // Enter opens the highlighted line.
-    QCOMPARE(list.currentItem()->text(), QStringLiteral("a\"b"));
+    QCOMPARE(list.currentIndex().data().toString(), QStringLiteral("a\"b"));
     QTest::keyClick(&list, Qt::Key_Down);
     QTest::keyClick(&list, Qt::Key_Down);
     QTest::keyClick(&list, Qt::Key_Return);
