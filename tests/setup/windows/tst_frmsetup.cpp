@@ -53,6 +53,12 @@ namespace {
 const QByteArray kDefaultOptions = "0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n";
 const QByteArray kDefaultTempSettings = "\"c:\\windows\\temp\"\r\n0\r\n";
 
+// Waits, through the event loop, until every list has read its folder.
+bool listsFilled(FrmSetup &form)
+{
+    return !form.listsReading() || QSignalSpy(&form, &FrmSetup::listsFilled).wait(30000);
+}
+
 QByteArray quoted(const QString &text)
 {
     return '"' + text.toUtf8() + "\"\r\n";
@@ -246,6 +252,7 @@ void TestFrmSetup::toolAndTempFolderInDriveRoot()
     locateTools(form);
     QVERIFY(control<FolderList>(form, names::kCddaFolders)->setFolder(QStringLiteral("c:\\")));
     QCOMPARE(control<FolderList>(form, names::kCddaFolders)->folder(), QStringLiteral("c:\\"));
+    QVERIFY(listsFilled(form));
     QCOMPARE(control<FileList>(form, names::kCddaFile)->count(), 1);
     control<QLineEdit>(form, names::kTempFolderBox)->setText(QStringLiteral("c:\\"));
     control<QAbstractButton>(form, names::kOkButton)->click();
@@ -319,13 +326,16 @@ void TestFrmSetup::chains()
         QCOMPARE(control<FolderList>(form, name)->folder(), startupDos());
     for (const QString &name : {names::kCddaDrives, names::kL3encDrives, names::kMp3Drives, names::kCdDrives})
         QCOMPARE(control<DriveList>(form, name)->drive(), startupDos().at(0));
+    QVERIFY(listsFilled(form));
     QCOMPARE(cddaFile->count(), 0);
 
-    // Opening the tool's folder shows it at once; a folder inside it empties the list again.
+    // Opening the tool's folder shows it once read; a folder inside it empties the list again.
     QVERIFY(cddaFolders->setFolder(QStringLiteral("c:\\cdda")));
+    QVERIFY(listsFilled(form));
     QCOMPARE(cddaFile->count(), 1);
     QCOMPARE(cddaFile->item(0)->text(), QStringLiteral("cdda.exe"));
     QVERIFY(cddaFolders->setFolder(QStringLiteral("c:\\cdda\\sub")));
+    QVERIFY(listsFilled(form));
     QCOMPARE(cddaFile->count(), 0);
 
     // Another drive moves the folder list to its current folder and
@@ -333,6 +343,7 @@ void TestFrmSetup::chains()
     m_home->writeFile(QStringLiteral("l3enc.exe"));
     control<DriveList>(form, names::kL3encDrives)->setDrive(u'c');
     QCOMPARE(l3encFolders->folder(), QStringLiteral("c:\\"));
+    QVERIFY(listsFilled(form));
     QCOMPARE(l3encFile->count(), 1);
 
     // The MP3 chain ends at its folder list; the CD-ROM drive moves nothing.
@@ -372,6 +383,7 @@ void TestFrmSetup::unreadableDriveKeepsTheFolder()
     drives->setDrive(u'e');
     QCOMPARE(drives->drive(), QChar(u'c'));
     QCOMPARE(folders->folder(), QStringLiteral("c:\\cdda"));
+    QVERIFY(listsFilled(form));
     QCOMPARE(control<FileList>(form, names::kCddaFile)->count(), 1);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.at(0).contains(QStringLiteral("e:")), qPrintable(m_messages.at(0)));
@@ -388,9 +400,11 @@ void TestFrmSetup::unfitFolderNameIsNotOpened()
     control<TabControl>(form, names::kTabs)->setCurrentIndex(0);
     auto *folders = control<FolderList>(form, names::kCddaFolders);
     QVERIFY(folders->setFolder(QStringLiteral("c:\\cdda")));
-    const QList<QListWidgetItem *> lines = folders->findItems(QStringLiteral("tools"), Qt::MatchContains);
+    QVERIFY(listsFilled(form));
+    const QModelIndexList lines = folders->model()->match(folders->model()->index(0, 0), Qt::DisplayRole,
+                                                          QStringLiteral("tools"), -1, Qt::MatchContains);
     QCOMPARE(lines.size(), 1);
-    const QPoint at = folders->visualItemRect(lines.at(0)).center();
+    const QPoint at = folders->visualRect(lines.at(0)).center();
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(folders->viewport(), Qt::LeftButton, {}, at);
