@@ -504,6 +504,8 @@ void TestFrmSetup::unwritableSaveKeepsTheWindow()
     FrmSetup form;
     QSignalSpy ended(&form, &FrmSetup::programEnded);
     locateTools(form);
+    // The lists are read before the save moves to a thread of its own.
+    QVERIFY(listsFilled(form));
     if (readOnlyFolder) {
         const writefaults::UnwritableFolder locked(m_startup->path());
         QVERIFY(locked.isValid());
