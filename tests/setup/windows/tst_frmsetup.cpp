@@ -97,6 +97,8 @@ private Q_SLOTS:
     void designFaces();
     void captionsFit();
     void focusOrderAndAccessKeys();
+    void pageBehindBuiltWhenShown();
+    void pageBehindReadForOk();
 
 private:
     template <typename T>
@@ -746,6 +748,70 @@ void TestFrmSetup::focusOrderAndAccessKeys()
     QVERIFY(aboutWindow->isModal());
     hideAbout.stop();
     QTRY_VERIFY(!aboutWindow->isVisible());
+}
+
+// As the program starts it: the page behind gets its controls when it is
+// first brought forward, the same controls as a window built at once, in
+// the same places, shown, named and in the focus order.
+void TestFrmSetup::pageBehindBuiltWhenShown()
+{
+    FrmSetup atOnce;
+    FrmSetup form(nullptr, FrmSetup::PageBuilding::BehindWhenShown);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *tabs = control<TabControl>(form, names::kTabs);
+    QVERIFY(!tabs->isPageBuilt(0));
+    QVERIFY(!form.findChild<QWidget *>(names::kCddaDrives));
+
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Left);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(tabs->isPageBuilt(0));
+    const QList<QWidget *> expected = control<TabControl>(atOnce, names::kTabs)->page(0)->findChildren<QWidget *>();
+    QVERIFY(expected.size() > 10);
+    for (const QWidget *model : expected) {
+        if (model->objectName().isEmpty() || model->objectName().startsWith(QLatin1String("qt_")))
+            continue; // a control's own parts
+        const auto *built = tabs->page(0)->findChild<QWidget *>(model->objectName());
+        QVERIFY2(built, qPrintable(model->objectName()));
+        QCOMPARE(built->geometry(), model->geometry());
+        QCOMPARE(built->font(), model->font());
+        QCOMPARE(built->accessibleName(), model->accessibleName());
+        QCOMPARE(built->isEnabled(), model->isEnabled());
+        QCOMPARE(built->isVisibleTo(built->parentWidget()), model->isVisibleTo(model->parentWidget()));
+    }
+    QVERIFY(control<QWidget>(form, names::kCddaFolders)->isVisible());
+    QCOMPARE(control<QWidget>(form, names::kDriverFrame)->style(), control<QWidget>(form, names::kOkButton)->style());
+
+    // Tab from the tabs goes through the new page as through one built at once.
+    tabs->tabBar()->setFocus();
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(order, (QStringList{names::kCddaDrives, names::kCddaFolders, names::kCddaFile, names::kCdDrives}));
+}
+
+// OK on a window whose page behind was never brought forward checks that
+// page's defaults, its lists read first, as a window built at once does.
+void TestFrmSetup::pageBehindReadForOk()
+{
+    for (const bool withTool : {false, true}) {
+        if (withTool)
+            writeStartupFile(QStringLiteral("cdda.exe"), "x");
+        QStringList messages;
+        for (const auto pages : {FrmSetup::PageBuilding::AllNow, FrmSetup::PageBuilding::BehindWhenShown}) {
+            m_messages.clear();
+            FrmSetup form(nullptr, pages);
+            QVERIFY(control<FolderList>(form, names::kL3encFolders)->setFolder(QStringLiteral("c:\\l3enc")));
+            control<QAbstractButton>(form, names::kOkButton)->click();
+            QCOMPARE(m_messages.size(), 1);
+            messages.append(m_messages.first());
+        }
+        QCOMPARE(messages.at(1), messages.at(0));
+        QCOMPARE(messages.at(0) == kLocateCdda, !withTool);
+    }
 }
 
 QTEST_MAIN(TestFrmSetup)
