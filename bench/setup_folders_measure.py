@@ -32,8 +32,24 @@ def make_folder(root, count):
     return folder
 
 
+RETRIES = {"count": 0}
+
+
 def run_once(program, environment, folder, wanted):
-    """The milliseconds to each line in `wanted` ("shown", "filled")."""
+    """The milliseconds to each line in `wanted` ("shown", "filled"). A start
+    that printed nothing and failed (an X server that refused the connection
+    under load) is run again, twice at most, and counted."""
+    for attempt in range(3):
+        instants, status = start_once(program, environment, folder, wanted)
+        if instants or status == 0 or attempt == 2:
+            break
+        RETRIES["count"] += 1
+    if status != 0 or set(instants) != set(wanted):
+        sys.exit(f"setup_folders: {program} in {folder} gave {sorted(instants)} (exit status {status})")
+    return instants
+
+
+def start_once(program, environment, folder, wanted):
     started = time.monotonic_ns()
     process = subprocess.Popen([program], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -55,9 +71,7 @@ def run_once(program, environment, folder, wanted):
         parts = line.split(" ", 2)
         if len(parts) >= 2 and parts[0] in wanted:
             instants.setdefault(parts[0], (int(parts[1]) - started) / 1e6)
-    if status != 0 or set(instants) != set(wanted):
-        sys.exit(f"setup_folders: {program} in {folder} gave {sorted(instants)} (exit status {status})")
-    return instants
+    return instants, status
 
 
 def measure_starts(bin_dir, runs, environment, folders, label):
@@ -91,8 +105,9 @@ def measure_opens(bin_dir, runs, environment, folders):
             sys.exit(f"setup_folders: folder_open_bench failed: {result.stderr.strip()}")
         _, open_ms, _, anchor_ms = result.stdout.split()
         open_ms, anchor_ms = float(open_ms), float(anchor_ms)
-        ratio = open_ms / anchor_ms if anchor_ms > 0 else float("nan")
-        print(f"  {count:>10} {open_ms:7.1f} ms {anchor_ms:7.1f} ms {ratio:6.2f}")
+        # An empty folder reads in microseconds: no ratio worth the name.
+        ratio = f"{open_ms / anchor_ms:6.2f}" if anchor_ms >= 0.1 else f"{'-':>6}"
+        print(f"  {count:>10} {open_ms:7.1f} ms {anchor_ms:7.1f} ms {ratio}")
 
 
 def load():
@@ -126,6 +141,8 @@ def main():
         open_environment = dict(offscreen)
         open_environment.pop("RIPSTATION_STARTUP_PROBE")
         measure_opens(bin_dir, runs, open_environment, folders)
+        if RETRIES["count"]:
+            print(f"\n{RETRIES['count']} start(s) that could not reach the display were run again")
         print(f"\nload after: {load()}")
     finally:
         if server is not None:
