@@ -25,7 +25,8 @@ int main(int argc, char *argv[])
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());
 
-    FrmSetup form;
+    FrmSetup form(nullptr, FrmSetup::PageBuilding::BehindWhenShown);
+    QObject::connect(&form, &FrmSetup::listsFilled, &app, &startupprobe::listsFilled);
     QObject::connect(&form, &FrmSetup::programEnded, &app, [] {
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();

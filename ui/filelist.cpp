@@ -24,27 +24,47 @@ FileList::FileList(const QString &pattern, QWidget *parent)
 void FileList::setFolder(const QString &dosFolder)
 {
     m_folder = dosFolder;
-    fill();
+    m_names.clear();
+    showNames();
+    if (m_folder.isEmpty()) {
+        m_read.drop();
+        Q_EMIT filled();
+        return;
+    }
+    m_read.start(this,
+                 [pattern = platform::joinDos(m_folder, m_pattern)] {
+                     QStringList names = platform::findFiles(pattern);
+                     names.sort(Qt::CaseInsensitive);
+                     return names;
+                 },
+                 [this](const QStringList &names) {
+                     m_names = names;
+                     showNames();
+                     Q_EMIT filled();
+                 });
 }
 
-void FileList::fill()
+void FileList::finishReading()
+{
+    m_read.finish();
+}
+
+void FileList::showNames()
 {
     clear();
-    if (m_folder.isEmpty())
-        return;
-    QStringList names = platform::findFiles(platform::joinDos(m_folder, m_pattern));
-    names.sort(Qt::CaseInsensitive);
+    QStringList shown;
+    for (const QString &name : std::as_const(m_names))
+        shown.append(platform::visibleText(name));
+    addItems(shown); // all in one insertion
     // A line no taller than the text, so that it fits a list one line high.
     const QSize line(0, fontMetrics().height());
-    for (const QString &name : std::as_const(names)) {
-        auto *entry = new QListWidgetItem(platform::visibleText(name), this);
-        entry->setSizeHint(line);
-    }
+    for (int i = 0; i < count(); ++i)
+        item(i)->setSizeHint(line);
 }
 
 void FileList::changeEvent(QEvent *event)
 {
     QListWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        fill();
+        showNames();
 }

@@ -3,6 +3,7 @@
 #include "platform/dos/currentfolder.h"
 #include "platform/dos/drives.h"
 
+#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,9 +74,74 @@ private:
 
 } // namespace
 
-FolderList::FolderList(QWidget *parent)
-    : QListWidget(parent)
+// The lines of the list, given all at once: a folder of 100,000 folders is
+// one insertion, not 100,000.
+class FolderLineModel : public QAbstractListModel
 {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const QList<platform::FolderLine> &lines() const { return m_lines; }
+
+    void setLines(const QList<platform::FolderLine> &lines)
+    {
+        beginResetModel();
+        m_lines = lines;
+        endResetModel();
+    }
+
+    void append(const QList<platform::FolderLine> &lines)
+    {
+        if (lines.isEmpty())
+            return;
+        beginInsertRows({}, int(m_lines.size()), int(m_lines.size() + lines.size() - 1));
+        m_lines.append(lines);
+        endInsertRows();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_lines.size())
+            return {};
+        static const QIcon openIcon = folderIcon(true);
+        static const QIcon closedIcon = folderIcon(false);
+        const platform::FolderLine &line = m_lines.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return line.name;
+        case Qt::DecorationRole:
+            return line.kind == platform::FolderLine::Kind::Inside ? closedIcon : openIcon;
+        case DosFolderRole:
+            return line.dosFolder;
+        case RefusalRole:
+            return line.refusal;
+        case DepthRole:
+            return line.depth;
+        case Qt::AccessibleDescriptionRole:
+            // Screen readers are told where a line leads, as the eye sees it
+            // from the indentation, or why it cannot be opened.
+            return line.refusal.isEmpty() ? line.dosFolder : line.refusal;
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<platform::FolderLine> m_lines;
+};
+
+FolderList::FolderList(QWidget *parent)
+    : QListView(parent)
+    , m_lines(new FolderLineModel(this))
+{
+    setModel(m_lines);
     setItemDelegate(new IndentedLineDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -85,20 +151,27 @@ FolderList::FolderList(QWidget *parent)
 
     if (const auto table = platform::DriveTable::load(); table) {
         if (const auto start = platform::startingFolder(table.value()); start)
-            setFolder(start.value());
+            moveTo(start.value(), false);
     }
 }
 
 platform::Status FolderList::setFolder(const QString &dosFolder)
 {
+    return moveTo(dosFolder, true);
+}
+
+platform::Status FolderList::moveTo(const QString &dosFolder, bool reportLateFailure)
+{
     const auto table = platform::DriveTable::load();
     if (!table)
         return platform::Status::failure(table.error());
-    const auto tree = platform::readFolderTree(dosFolder, table.value());
-    if (!tree)
-        return platform::Status::failure(tree.error());
-    const bool moved = tree->folder != m_folder;
-    showTree(tree.value());
+    const auto path = platform::readFolderPath(dosFolder, table.value());
+    if (!path)
+        return platform::Status::failure(path.error());
+    const bool moved = path->folder != m_folder;
+    m_before = {m_folder, m_lines->lines(), {}};
+    showTree(path.value());
+    readInside(path.value(), reportLateFailure);
     if (moved)
         Q_EMIT folderChanged(m_folder);
     return platform::success();
@@ -111,8 +184,10 @@ platform::Status FolderList::setDrive(QChar letter)
     if (!table)
         return platform::Status::failure(table.error());
     if (!m_folder.isEmpty() && m_folder.at(0) == letter) {
-        if (const auto tree = platform::readFolderTree(m_folder, table.value()); tree) {
-            showTree(tree.value());
+        if (const auto path = platform::readFolderPath(m_folder, table.value()); path) {
+            m_before = {m_folder, m_lines->lines(), {}};
+            showTree(path.value());
+            readInside(path.value(), true);
             return platform::success();
         }
     }
@@ -122,16 +197,21 @@ platform::Status FolderList::setDrive(QChar letter)
     return setFolder(current.value());
 }
 
+void FolderList::finishReading()
+{
+    m_read.finish();
+}
+
 void FolderList::openRow(int row)
 {
-    const QListWidgetItem *line = item(row);
-    if (!line)
+    if (row < 0 || row >= m_lines->rowCount())
         return;
-    if (const QString refusal = line->data(RefusalRole).toString(); !refusal.isEmpty()) {
+    const QModelIndex line = m_lines->index(row);
+    if (const QString refusal = line.data(RefusalRole).toString(); !refusal.isEmpty()) {
         Q_EMIT openRefused(refusal);
         return;
     }
-    const QString target = line->data(DosFolderRole).toString();
+    const QString target = line.data(DosFolderRole).toString();
     const bool reread = target == m_folder;
     if (const auto opened = setFolder(target); !opened) {
         Q_EMIT openRefused(opened.error());
@@ -143,31 +223,51 @@ void FolderList::openRow(int row)
 
 void FolderList::showTree(const platform::FolderTree &tree)
 {
-    static const QIcon openIcon = folderIcon(true);
-    static const QIcon closedIcon = folderIcon(false);
-    clear();
-    for (const platform::FolderLine &line : tree.lines) {
-        auto *entry = new QListWidgetItem(line.kind == platform::FolderLine::Kind::Inside ? closedIcon : openIcon,
-                                          line.name, this);
-        entry->setData(DosFolderRole, line.dosFolder);
-        entry->setData(RefusalRole, line.refusal);
-        entry->setData(DepthRole, line.depth);
-        // Screen readers are told where a line leads, as the eye sees it
-        // from the indentation, or why it cannot be opened.
-        entry->setData(Qt::AccessibleDescriptionRole, line.refusal.isEmpty() ? line.dosFolder : line.refusal);
-    }
+    m_read.drop(); // nothing more of the folder shown before
+    m_lines->setLines(tree.lines);
     m_folder = tree.folder;
     m_currentRow = tree.currentLine();
-    setCurrentRow(m_currentRow);
-    scrollToItem(item(m_currentRow));
+    const QModelIndex current = m_lines->index(m_currentRow);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    scrollTo(current);
+}
+
+void FolderList::readInside(const platform::FolderTree &path, bool reportFailure)
+{
+    if (path.hostFolder.isEmpty()) { // a CD-ROM drive's root: nothing inside
+        Q_EMIT filled();
+        return;
+    }
+    m_reportFailure = reportFailure;
+    m_read.start(this, [path] { return platform::readFoldersInside(path); },
+                 [this](const platform::Result<QList<platform::FolderLine>> &inside) { showInside(inside); });
+}
+
+void FolderList::showInside(const platform::Result<QList<platform::FolderLine>> &inside)
+{
+    if (inside) {
+        m_lines->append(inside.value());
+        scrollTo(currentIndex());
+        Q_EMIT filled();
+        return;
+    }
+    // The folder went, or was locked, before it could be read: the list
+    // goes back to what it showed, as an open refused at once leaves it.
+    const QString left = m_folder;
+    showTree(m_before);
+    if (m_folder != left)
+        Q_EMIT folderChanged(m_folder);
+    if (m_reportFailure)
+        Q_EMIT openRefused(inside.error());
+    Q_EMIT filled();
 }
 
 void FolderList::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentRow() >= 0) {
-        openRow(currentRow());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        openRow(currentIndex().row());
         event->accept();
         return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }

@@ -2,8 +2,11 @@
 
 #include "platform/dos/foldertree.h"
 #include "platform/system/result.h"
+#include "ui/backgroundread.h"
 
-#include <QListWidget>
+#include <QListView>
+
+class FolderLineModel;
 
 // The folder list: its current folder, the folders above it (one line each,
 // indented, with an open-folder icon) and the folders inside it (closed-
@@ -11,7 +14,11 @@
 // or Enter on the highlighted one, opens that folder; merely highlighting a
 // line (a click, the arrow keys) changes nothing. Stands in for the old
 // desktop's folder list box.
-class FolderList : public QListWidget
+//
+// A folder's own lines show at once; the folders inside it are read off
+// the window's thread and added all together when read, so that a folder of
+// any size freezes no window (filled() says when).
+class FolderList : public QListView
 {
     Q_OBJECT
 
@@ -36,6 +43,12 @@ public:
     // The line that shows the current folder.
     int currentFolderRow() const { return m_currentRow; }
 
+    // True while the folders inside the current folder are being read.
+    bool isReading() const { return m_read.running(); }
+    // Waits for that read and shows what it found now (what filled() would
+    // have said later).
+    void finishReading();
+
 Q_SIGNALS:
     // Raised when the list has moved to another folder, and when the user
     // opens the current folder's own line (which reads it again).
@@ -44,14 +57,25 @@ Q_SIGNALS:
     // stand in a DOS path or a settings line, or it cannot be read (gone,
     // no permission). The list stays; the window shows the reason.
     void openRefused(const QString &reason);
+    // The folders inside the current folder are shown (or the read failed).
+    void filled();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    platform::Status moveTo(const QString &dosFolder, bool reportLateFailure);
     void openRow(int row);
     void showTree(const platform::FolderTree &tree);
+    void readInside(const platform::FolderTree &path, bool reportFailure);
+    void showInside(const platform::Result<QList<platform::FolderLine>> &inside);
 
+    FolderLineModel *m_lines = nullptr;
     QString m_folder;
     int m_currentRow = -1;
+    // What the list showed before the folder being read, to go back to when
+    // that read fails; and whether to say why (not at the start).
+    platform::FolderTree m_before;
+    bool m_reportFailure = false;
+    BackgroundRead<platform::Result<QList<platform::FolderLine>>> m_read;
 };

@@ -9,8 +9,15 @@
 // window, and ends at once with exit code 0: no window is asked to close,
 // so no close routine runs and no file is written. Without the variable
 // nothing changes. Call it after the QApplication is made.
+//
+// With RIPSTATION_STARTUP_PROBE_FILLED set as well (bench/setup_folders.sh),
+// the program goes on after "shown" until it calls listsFilled(), which
+// prints "filled NANOSECONDS", and ends once both lines are printed.
 namespace startupprobe {
 
 void install();
+
+// The program's lists have shown what their folders hold.
+void listsFilled();
 
 } // namespace startupprobe

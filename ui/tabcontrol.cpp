@@ -16,11 +16,17 @@ TabControl::TabControl(QWidget *parent)
 
 QWidget *TabControl::addPage(const QString &caption)
 {
+    return addPage(caption, {});
+}
+
+QWidget *TabControl::addPage(const QString &caption, std::function<void(QWidget *page)> build)
+{
     auto *page = new QWidget(this);
     page->setAccessibleName(caption);
     page->setGeometry(rect());
     page->lower(); // the tabs stay on top, where the pages overlap them
     m_pages.append(page);
+    m_builders.append(std::move(build));
     m_tabBar->addTab(caption);
     placeTabs();
     showPage(m_tabBar->currentIndex());
@@ -37,8 +43,29 @@ void TabControl::setCurrentIndex(int index)
     m_tabBar->setCurrentIndex(index);
 }
 
+void TabControl::buildPage(int index)
+{
+    if (index < 0 || index >= m_builders.size() || !m_builders[index])
+        return;
+    // Taken first: the builder may bring pages forward itself.
+    const std::function<void(QWidget *)> build = std::move(m_builders[index]);
+    m_builders[index] = {};
+    QWidget *page = m_pages[index];
+    // Controls made on a page in sight would stay hidden; made while it is
+    // hidden, they show with it.
+    const bool inSight = page->isVisible();
+    if (inSight)
+        page->hide();
+    build(page);
+    if (inSight)
+        page->show();
+}
+
 void TabControl::showPage(int index)
 {
+    // A page is built as it comes into sight, not as it is added.
+    if (isVisible())
+        buildPage(index);
     for (int i = 0; i < m_pages.size(); ++i)
         m_pages[i]->setVisible(i == index);
 }
@@ -63,6 +90,12 @@ void TabControl::resizeEvent(QResizeEvent *event)
     placeTabs();
     for (QWidget *page : m_pages)
         page->setGeometry(rect());
+}
+
+void TabControl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    buildPage(currentIndex());
 }
 
 void TabControl::changeEvent(QEvent *event)

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <mutex>
 
 #include <dirent.h>
 
@@ -32,6 +33,32 @@ QString listingFault(const QString &hostFolder)
         return systemError(errno);
     ::closedir(dir);
     return {};
+}
+
+// Why the folder cannot be listed, in the words of readFolderTree, or an
+// empty string when it can.
+QString folderFault(const QString &hostFolder, const QString &dosFolder)
+{
+    const QFileInfo info(hostFolder);
+    if (!info.exists())
+        return QStringLiteral("The folder %1 does not exist.").arg(visibleText(dosFolder));
+    if (!info.isDir())
+        return QStringLiteral("%1 is not a folder.").arg(visibleText(dosFolder));
+    if (const QString fault = listingFault(hostFolder); !fault.isEmpty())
+        return QStringLiteral("The folder %1 cannot be read: %2.").arg(visibleText(dosFolder), fault);
+    return {};
+}
+
+struct BeforeFoldersListed
+{
+    std::mutex mutex;
+    std::function<void(const QString &)> hook;
+};
+
+BeforeFoldersListed &beforeFoldersListed()
+{
+    static BeforeFoldersListed before;
+    return before;
 }
 
 // The DOS path with a drive letter: one without takes the current drive's.
@@ -63,7 +90,7 @@ Result<FolderTree> cdromTree(const Drive &drive, const QString &dosFolder)
                            .arg(std::chrono::duration_cast<std::chrono::seconds>(kDriveLookBound).count()));
     if (!*holdsDisc)
         return refused(QStringLiteral("Drive %1: holds no disc that can be read.").arg(drive.letter));
-    return FolderTree{drive.root(), {FolderLine{FolderLine::Kind::Current, 0, drive.root(), drive.root(), {}}}};
+    return FolderTree{drive.root(), {FolderLine{FolderLine::Kind::Current, 0, drive.root(), drive.root(), {}}}, {}};
 }
 
 } // namespace
@@ -78,6 +105,18 @@ int FolderTree::currentLine() const
 }
 
 Result<FolderTree> readFolderTree(const QString &dosFolder, const DriveTable &table)
+{
+    Result<FolderTree> tree = readFolderPath(dosFolder, table);
+    if (!tree || tree->hostFolder.isEmpty())
+        return tree;
+    const Result<QList<FolderLine>> inside = readFoldersInside(tree.value());
+    if (!inside)
+        return refused(inside.error());
+    tree.value().lines.append(inside.value());
+    return tree;
+}
+
+Result<FolderTree> readFolderPath(const QString &dosFolder, const DriveTable &table)
 {
     const Result<QString> full = withDriveLetter(dosFolder, table);
     if (!full)
@@ -94,19 +133,15 @@ Result<FolderTree> readFolderTree(const QString &dosFolder, const DriveTable &ta
     const Result<QString> host = resolveFileArgument(full.value());
     if (!host)
         return refused(host.error());
-    const QFileInfo info(host.value());
-    if (!info.exists())
-        return refused(QStringLiteral("The folder %1 does not exist.").arg(visibleText(full.value())));
-    if (!info.isDir())
-        return refused(QStringLiteral("%1 is not a folder.").arg(visibleText(full.value())));
-    if (const QString fault = listingFault(host.value()); !fault.isEmpty())
-        return refused(QStringLiteral("The folder %1 cannot be read: %2.").arg(visibleText(full.value()), fault));
+    if (const QString fault = folderFault(host.value(), full.value()); !fault.isEmpty())
+        return refused(fault);
 
     const QString target = drive->target;
     const QStringList names = host->mid(target.size()).split(u'/', Qt::SkipEmptyParts);
 
     FolderTree tree;
     tree.folder = drive->root() + names.join(u'\\');
+    tree.hostFolder = host.value();
     const auto openKind = [&](int depth) {
         return depth == names.size() ? FolderLine::Kind::Current : FolderLine::Kind::Above;
     };
@@ -115,19 +150,45 @@ Result<FolderTree> readFolderTree(const QString &dosFolder, const DriveTable &ta
         const QString folder = drive->root() + names.mid(0, i + 1).join(u'\\');
         tree.lines.append({openKind(i + 1), i + 1, visibleText(names.at(i)), folder, {}});
     }
+    return tree;
+}
+
+Result<QList<FolderLine>> readFoldersInside(const FolderTree &path)
+{
+    std::function<void(const QString &)> hook;
+    {
+        const std::lock_guard lock(beforeFoldersListed().mutex);
+        hook = beforeFoldersListed().hook;
+    }
+    if (hook)
+        hook(path.hostFolder);
 
     // Hidden folders stay hidden, as the host's own tools keep them; a name
     // that is not UTF-8 text is not listed at all.
-    const QStringList inside = QDir(host.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                            QDir::Name | QDir::IgnoreCase);
+    const QStringList inside = QDir(path.hostFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                               QDir::Name | QDir::IgnoreCase);
+    // A folder that went, or was locked, before or while it was listed lists
+    // nothing or part of itself: it is refused, not shown empty.
+    if (const QString fault = folderFault(path.hostFolder, path.folder); !fault.isEmpty())
+        return Result<QList<FolderLine>>::failure(fault);
+
+    const int depth = path.lines.isEmpty() ? 0 : path.lines.last().depth + 1;
+    QList<FolderLine> lines;
+    lines.reserve(inside.size());
     for (const QString &name : inside) {
-        FolderLine line{FolderLine::Kind::Inside, int(names.size()) + 1, visibleText(name), {}, {}};
-        line.refusal = unfitNameMessage(name, tree.folder);
+        FolderLine line{FolderLine::Kind::Inside, depth, visibleText(name), {}, {}};
+        line.refusal = unfitNameMessage(name, path.folder);
         if (line.refusal.isEmpty())
-            line.dosFolder = joinDos(tree.folder, name);
-        tree.lines.append(line);
+            line.dosFolder = joinDos(path.folder, name);
+        lines.append(line);
     }
-    return tree;
+    return lines;
+}
+
+void setBeforeFoldersListedHook(std::function<void(const QString &hostFolder)> hook)
+{
+    const std::lock_guard lock(beforeFoldersListed().mutex);
+    beforeFoldersListed().hook = std::move(hook);
 }
 
 Result<QString> startingFolder(const DriveTable &table)

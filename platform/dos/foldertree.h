@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // A folder as a DOS folder list shows it: the drive's root, each folder on
@@ -31,6 +33,9 @@ struct FolderTree
 {
     QString folder; // DOS form with the host's names: "c:\cdda", "c:\" for a root
     QList<FolderLine> lines;
+    // Where the folders inside are listed from; empty on a CD-ROM drive,
+    // whose root holds none.
+    QString hostFolder;
     int currentLine() const; // the index of the Current line
 };
 
@@ -40,6 +45,23 @@ struct FolderTree
 // in a DOS path, or lies on a CD-ROM drive that holds no disc (a CD-ROM
 // drive's only folder is its root).
 Result<FolderTree> readFolderTree(const QString &dosFolder, const DriveTable &table);
+
+// The same checks and the lines down to the folder itself, without the
+// folders inside: quick, however many the folder holds, as it lists
+// nothing (a name in another case than the host's lists the folder above
+// it, to match the name).
+Result<FolderTree> readFolderPath(const QString &dosFolder, const DriveTable &table);
+
+// The Inside lines of a tree that readFolderPath gave, in name order, case
+// ignored. Refused with readFolderTree's message when the folder has gone
+// or become unreadable since, also while it was being listed. Safe on any
+// thread.
+Result<QList<FolderLine>> readFoldersInside(const FolderTree &path);
+
+// Runs on the listing's thread just before a folder is listed for its
+// folders inside (a hook that blocks or removes the folder stands in for a
+// slow disk or a folder that goes). Empty for none.
+void setBeforeFoldersListedHook(std::function<void(const QString &hostFolder)> hook);
 
 // The folder the lists start on: the current folder, or, when that lies on
 // no drive or cannot be used, the root of the first fixed disk.

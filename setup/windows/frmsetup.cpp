@@ -38,6 +38,9 @@ namespace {
 
 namespace names = objectnames::setup;
 
+constexpr int kCddaPage = 0;
+constexpr int kL3encPage = 1;
+
 const QColor kWindowGrey = paletteColor(PaletteColour::LightGrey);
 const QColor kPanelCaption(64, 64, 64);
 const QColor kTitleGrey(224, 224, 224);
@@ -137,7 +140,7 @@ static void registerArtwork()
     Q_INIT_RESOURCE(setup);
 }
 
-FrmSetup::FrmSetup(QWidget *parent)
+FrmSetup::FrmSetup(QWidget *parent, PageBuilding pages)
     : QMainWindow(parent, kWindowFlags)
 {
     registerArtwork();
@@ -163,14 +166,22 @@ FrmSetup::FrmSetup(QWidget *parent)
                           designFont(kDecorativeDisplayFace, 12, true));
     // The row of tabs ends above the pages' first controls.
     m_tabs->setTabHeight(twips::toPixels(405));
-    createCddaPage(m_tabs->addPage(QStringLiteral("Setup CDDA")));
+    m_designStyle = new DesignStyle;
+    m_designStyle->setParent(this);
+    const QString cddaCaption = QStringLiteral("Setup CDDA");
+    QWidget *cddaPage = pages == PageBuilding::BehindWhenShown
+                            ? m_tabs->addPage(cddaCaption, [this](QWidget *page) { buildCddaPage(page); })
+                            : m_tabs->addPage(cddaCaption);
     createL3encPage(m_tabs->addPage(QStringLiteral("Setup L3ENC")));
-    m_tabs->setCurrentIndex(1);
+    m_tabs->setCurrentIndex(kL3encPage);
     createBottomStrip(client);
+    if (pages == PageBuilding::AllNow)
+        buildCddaPage(cddaPage);
 
-    useDesignStyle();
+    useDesignStyle({m_mixFrame, m_okButton, m_cancelButton});
     setFocusOrder();
     connectChains();
+    watchFilling({m_l3encFolders, m_mp3Folders}, {m_l3encFile});
     m_l3encDrives->setFocus();
 
     // The window is as large as its menu bar and client area, and no larger.
@@ -206,6 +217,20 @@ void FrmSetup::createBottomStrip(QWidget *client)
     m_cancelButton->setToolTip(kCancelTip);
     connect(m_okButton, &QPushButton::clicked, this, &FrmSetup::save);
     connect(m_cancelButton, &QPushButton::clicked, this, &FrmSetup::cancel);
+}
+
+void FrmSetup::buildCddaPage(QWidget *page)
+{
+    createCddaPage(page);
+    showToolInBlue(m_cddaFile);
+    nameForScreenReaders(m_cddaDrives, m_cddaPanel, QStringLiteral("drive"));
+    nameForScreenReaders(m_cddaFolders, m_cddaPanel, QStringLiteral("folder"));
+    nameForScreenReaders(m_cddaFile, m_cddaPanel, QStringLiteral("cdda.exe"));
+    nameForScreenReaders(m_cdDrives, m_cdDrivePanel, QStringLiteral("drive"));
+    useDesignStyle({m_driverFrame, m_tempFrame, m_deviceFrame});
+    connectCddaChains();
+    watchFilling({m_cddaFolders}, {m_cddaFile});
+    setFocusOrder();
 }
 
 void FrmSetup::createCddaPage(QWidget *page)
@@ -308,53 +333,52 @@ void FrmSetup::createL3encPage(QWidget *page)
         fitCaption(button, button->text());
     focusorder::tabStopOnChecked({m_stereoButton, m_monoButton});
 
-    // The file lists offer nothing to choose: they show the tool's name in
-    // blue, or nothing.
-    for (FileList *file : {m_cddaFile, m_l3encFile}) {
-        QPalette blue = file->palette();
-        blue.setColor(QPalette::Text, kBlue);
-        blue.setColor(QPalette::Base, kWindowGrey);
-        file->setPalette(blue);
-    }
-    // The lists are named for screen readers by the panel they lie on.
-    const auto name = [](QWidget *list, const SSPanel *panel, const QString &what) {
-        list->setAccessibleName(panel->caption() + QStringLiteral(": ") + what);
-    };
-    name(m_cddaDrives, m_cddaPanel, QStringLiteral("drive"));
-    name(m_cddaFolders, m_cddaPanel, QStringLiteral("folder"));
-    name(m_cddaFile, m_cddaPanel, QStringLiteral("cdda.exe"));
-    name(m_cdDrives, m_cdDrivePanel, QStringLiteral("drive"));
-    name(m_l3encDrives, m_l3encPanel, QStringLiteral("drive"));
-    name(m_l3encFolders, m_l3encPanel, QStringLiteral("folder"));
-    name(m_l3encFile, m_l3encPanel, QStringLiteral("l3enc.exe"));
-    name(m_mp3Drives, m_mp3Panel, QStringLiteral("drive"));
-    name(m_mp3Folders, m_mp3Panel, QStringLiteral("folder"));
+    showToolInBlue(m_l3encFile);
+    nameForScreenReaders(m_l3encDrives, m_l3encPanel, QStringLiteral("drive"));
+    nameForScreenReaders(m_l3encFolders, m_l3encPanel, QStringLiteral("folder"));
+    nameForScreenReaders(m_l3encFile, m_l3encPanel, QStringLiteral("l3enc.exe"));
+    nameForScreenReaders(m_mp3Drives, m_mp3Panel, QStringLiteral("drive"));
+    nameForScreenReaders(m_mp3Folders, m_mp3Panel, QStringLiteral("folder"));
 }
 
-void FrmSetup::useDesignStyle()
+void FrmSetup::showToolInBlue(FileList *file)
+{
+    // The file lists offer nothing to choose: they show the tool's name in
+    // blue, or nothing.
+    QPalette blue = file->palette();
+    blue.setColor(QPalette::Text, kBlue);
+    blue.setColor(QPalette::Base, kWindowGrey);
+    file->setPalette(blue);
+}
+
+void FrmSetup::nameForScreenReaders(QWidget *list, const SSPanel *panel, const QString &what)
+{
+    // The lists are named for screen readers by the panel they lie on.
+    list->setAccessibleName(panel->caption() + QStringLiteral(": ") + what);
+}
+
+void FrmSetup::useDesignStyle(std::initializer_list<QWidget *> controls)
 {
     // The frames' titles sit on their lines and the buttons have a flat
     // grey face, as the layout was drawn for.
-    auto *style = new DesignStyle;
-    style->setParent(this);
-    for (QWidget *control : std::initializer_list<QWidget *>{m_driverFrame, m_tempFrame, m_deviceFrame, m_mixFrame,
-                                                              m_okButton, m_cancelButton})
-        control->setStyle(style);
+    for (QWidget *control : controls)
+        control->setStyle(m_designStyle);
 }
 
 void FrmSetup::setFocusOrder()
 {
     // The tabs, the page in front from top left to bottom right, then OK
-    // and Cancel. The page behind is passed over, as it is hidden.
-    const QList<QWidget *> order = {
-        m_tabs->tabBar(),
-        m_cddaDrives, m_cddaFolders, m_cddaFile, m_cdDrives,
-        m_scsiButton, m_ideButton, m_atapiButton, m_tempFolderBox, m_skipCdBox, m_jitterBox,
-        m_defaultDeviceButton, m_setDeviceButton, m_deviceBox,
-        m_l3encDrives, m_l3encFolders, m_l3encFile, m_mp3Drives, m_mp3Folders,
-        m_highQualityBox, m_crcBox, m_stereoButton, m_monoButton,
-        m_okButton, m_cancelButton,
-    };
+    // and Cancel. The page behind is passed over, as it is hidden; a page
+    // not built yet joins the order when it is.
+    QList<QWidget *> order = {m_tabs->tabBar()};
+    if (m_cddaPanel) {
+        order += {m_cddaDrives, m_cddaFolders, m_cddaFile, m_cdDrives,
+                  m_scsiButton, m_ideButton, m_atapiButton, m_tempFolderBox, m_skipCdBox, m_jitterBox,
+                  m_defaultDeviceButton, m_setDeviceButton, m_deviceBox};
+    }
+    order += {m_l3encDrives, m_l3encFolders, m_l3encFile, m_mp3Drives, m_mp3Folders,
+              m_highQualityBox, m_crcBox, m_stereoButton, m_monoButton,
+              m_okButton, m_cancelButton};
     focusorder::setTabOrder(order);
 }
 
@@ -374,11 +398,15 @@ void FrmSetup::chainDrive(DriveList *drives, FolderList *folders)
 
 void FrmSetup::connectChains()
 {
-    chainDrive(m_cddaDrives, m_cddaFolders);
     chainDrive(m_l3encDrives, m_l3encFolders);
     chainDrive(m_mp3Drives, m_mp3Folders);
-    connect(m_cddaFolders, &FolderList::folderChanged, m_cddaFile, &FileList::setFolder);
     connect(m_l3encFolders, &FolderList::folderChanged, m_l3encFile, &FileList::setFolder);
+}
+
+void FrmSetup::connectCddaChains()
+{
+    chainDrive(m_cddaDrives, m_cddaFolders);
+    connect(m_cddaFolders, &FolderList::folderChanged, m_cddaFile, &FileList::setFolder);
 
     connect(m_scsiButton, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -400,6 +428,40 @@ void FrmSetup::connectChains()
     });
 }
 
+void FrmSetup::watchFilling(std::initializer_list<FolderList *> folderLists, std::initializer_list<FileList *> fileLists)
+{
+    const auto filledNow = [this] {
+        if (!listsReading())
+            Q_EMIT listsFilled();
+    };
+    for (FolderList *folders : folderLists)
+        connect(folders, &FolderList::filled, this, filledNow);
+    for (FileList *file : fileLists)
+        connect(file, &FileList::filled, this, filledNow);
+    // Lists with nothing to read (a CD-ROM drive's root) were filled before
+    // anyone listened.
+    QMetaObject::invokeMethod(this, filledNow, Qt::QueuedConnection);
+}
+
+bool FrmSetup::listsReading() const
+{
+    // A page not built yet has no lists to read.
+    const auto reading = [](const auto *list) { return list && list->isReading(); };
+    return reading(m_cddaFolders) || reading(m_l3encFolders) || reading(m_mp3Folders) || reading(m_cddaFile)
+           || reading(m_l3encFile);
+}
+
+void FrmSetup::finishReadingLists()
+{
+    m_tabs->buildPage(kCddaPage);
+    // The folder lists first: one that fails goes back to its folder before,
+    // and its file list reads that one.
+    for (FolderList *folders : {m_cddaFolders, m_l3encFolders, m_mp3Folders})
+        folders->finishReading();
+    for (FileList *file : {m_cddaFile, m_l3encFile})
+        file->finishReading();
+}
+
 void FrmSetup::setDriverControlsEnabled(bool enabled)
 {
     // The frame and each control in it, in this order, whichever device
@@ -411,6 +473,9 @@ void FrmSetup::setDriverControlsEnabled(bool enabled)
 
 SetupState FrmSetup::state() const
 {
+    // The page behind holds settings too, its defaults when it was never
+    // brought forward: it is built for them, which changes no setting.
+    m_tabs->buildPage(kCddaPage);
     SetupState s;
     s.cddaFolder = m_cddaFolders->folder();
     s.cddaFound = m_cddaFile->count() > 0;
@@ -434,6 +499,8 @@ SetupState FrmSetup::state() const
 
 void FrmSetup::save()
 {
+    // What OK checks is what the folders hold, also the moment one opened.
+    finishReadingLists();
     const SaveDecision decision = decideSave(state(), cdDriveHoldsAudioCd);
     if (!decision.save) {
         showMessage(decision.message);

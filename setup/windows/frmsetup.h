@@ -4,9 +4,12 @@
 
 #include <QMainWindow>
 
+#include <initializer_list>
+
 class DriveList;
 class FileList;
 class FolderList;
+class DesignStyle;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -28,7 +31,12 @@ class FrmSetup : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit FrmSetup(QWidget *parent = nullptr);
+    // When the page behind ("Setup CDDA") gets its controls: at once, or
+    // when it is first brought forward (or OK or state() needs them), so
+    // that the window shows without that page's work.
+    enum class PageBuilding { AllNow, BehindWhenShown };
+
+    explicit FrmSetup(QWidget *parent = nullptr, PageBuilding pages = PageBuilding::AllNow);
 
     // What the controls hold now.
     SetupState state() const;
@@ -42,20 +50,32 @@ public:
 
     QAction *aboutAction() const { return m_aboutAction; }
 
+    // True while a folder or file list is still reading its folder.
+    bool listsReading() const;
+
 Q_SIGNALS:
     // The program is to end now; main() leaves its event loop.
     void programEnded();
+    // Every folder and file list has shown what its folder holds; raised
+    // each time the last of them is done.
+    void listsFilled();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void createBottomStrip(QWidget *client);
+    void buildCddaPage(QWidget *page);
     void createCddaPage(QWidget *page);
     void createL3encPage(QWidget *page);
-    void useDesignStyle();
+    static void showToolInBlue(FileList *file);
+    static void nameForScreenReaders(QWidget *list, const SSPanel *panel, const QString &what);
+    void useDesignStyle(std::initializer_list<QWidget *> controls);
     void setFocusOrder();
     void connectChains();
+    void connectCddaChains();
+    void watchFilling(std::initializer_list<FolderList *> folderLists, std::initializer_list<FileList *> fileLists);
+    void finishReadingLists();
     void chainDrive(DriveList *drives, FolderList *folders);
     void setDriverControlsEnabled(bool enabled);
     void showMessage(const QString &text);
@@ -69,6 +89,7 @@ private:
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QAction *m_aboutAction = nullptr;
+    DesignStyle *m_designStyle = nullptr;
 
     // Setup CDDA
     SSPanel *m_cddaPanel = nullptr;

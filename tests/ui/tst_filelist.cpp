@@ -8,12 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-QStringList entries(const QListWidget &list)
+// The entries once the folder has been read, as the event loop brings them.
+QStringList entries(FileList &list)
 {
+    if (list.isReading())
+        QSignalSpy(&list, &FileList::filled).wait(30000);
     QStringList texts;
     for (int i = 0; i < list.count(); ++i)
         texts.append(list.item(i)->text());
@@ -110,7 +114,7 @@ void TestFileList::entryFitsOneLine()
     list.setFolder(QStringLiteral("c:\\tools"));
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    QCOMPARE(list.count(), 1);
+    QCOMPARE(entries(list).size(), 1);
 
     const QRect line = list.visualItemRect(list.item(0));
     QVERIFY2(list.viewport()->rect().contains(line), qPrintable(QStringLiteral("line %1,%2 %3x%4 in %5x%6")

@@ -5,33 +5,56 @@
 #include "tools/mkcdimage/cdimage.h"
 #include "ui/folderlist.h"
 
+#include "platform/dos/drives.h"
+#include "platform/dos/foldertree.h"
+
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <unistd.h>
 
 namespace {
 
-QStringList lineTexts(const QListWidget &list)
+// The lines the list shows now.
+QStringList shownLines(const FolderList &list)
 {
     QStringList texts;
-    for (int i = 0; i < list.count(); ++i)
-        texts.append(list.item(i)->text());
+    for (int i = 0; i < list.model()->rowCount(); ++i)
+        texts.append(list.model()->index(i, 0).data().toString());
     return texts;
 }
 
-int rowOf(const QListWidget &list, const QString &text)
+// The lines once the folder has been read, as the event loop brings them.
+QStringList lineTexts(FolderList &list)
+{
+    if (list.isReading())
+        QSignalSpy(&list, &FolderList::filled).wait(30000);
+    return shownLines(list);
+}
+
+int rowOf(FolderList &list, const QString &text)
 {
     return lineTexts(list).indexOf(text);
 }
 
+QRect lineRect(const FolderList &list, int row)
+{
+    return list.visualRect(list.model()->index(row, 0));
+}
+
 // As a mouse does it: a click, then the second press as a double click.
-void doubleClick(QListWidget &list, int row)
+void doubleClick(FolderList &list, int row)
 {
     QVERIFY(row >= 0);
-    const QPoint at = list.visualItemRect(list.item(row)).center();
+    const QPoint at = lineRect(list, row).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
@@ -58,6 +81,10 @@ private Q_SLOTS:
     void setDrive();
     void driveThatDoesNotAnswer();
     void readableByScreenReaders();
+    void filledLaterShowsWhatTheFolderHolds();
+    void folderGoneWhileRead_data();
+    void folderGoneWhileRead();
+    void respondsWhileReading();
 
 private:
     void showList(FolderList &list);
@@ -87,6 +114,8 @@ void TestFolderList::showList(FolderList &list)
     list.resize(185, 122); // 2775 x 1830 twips
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
+    if (list.isReading())
+        QVERIFY(QSignalSpy(&list, &FolderList::filled).wait(30000));
 }
 
 void TestFolderList::startsOnWorkingFolder()
@@ -95,7 +124,7 @@ void TestFolderList::startsOnWorkingFolder()
     QCOMPARE(list.folder(), QStringLiteral("c:\\cdda"));
     QCOMPARE(lineTexts(list), (QStringList{"c:\\", "cdda", "a\"b", "Other", "sub"}));
     QCOMPARE(list.currentFolderRow(), 1);
-    QCOMPARE(list.currentRow(), 1);
+    QCOMPARE(list.currentIndex().row(), 1);
 }
 
 void TestFolderList::doubleClickOpens_data()
@@ -125,7 +154,7 @@ void TestFolderList::doubleClickOpens()
     QCOMPARE(changed.first().first().toString(), folder);
     QCOMPARE(list.folder(), folder);
     QCOMPARE(lineTexts(list), lines);
-    QCOMPARE(list.currentRow(), list.currentFolderRow());
+    QCOMPARE(list.currentIndex().row(), list.currentFolderRow());
 }
 
 void TestFolderList::highlightChangesNothing()
@@ -134,18 +163,17 @@ void TestFolderList::highlightChangesNothing()
     showList(list);
     QSignalSpy changed(&list, &FolderList::folderChanged);
 
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(list.item(rowOf(list, QStringLiteral("Other")))).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, lineRect(list, rowOf(list, QStringLiteral("Other"))).center());
     QTest::keyClick(&list, Qt::Key_Down);
-    QCOMPARE(list.currentItem()->text(), QStringLiteral("sub"));
+    QCOMPARE(list.currentIndex().data().toString(), QStringLiteral("sub"));
     QTest::keyClick(&list, Qt::Key_Up);
     QTest::keyClick(&list, Qt::Key_Up);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(list.folder(), QStringLiteral("c:\\cdda"));
-    QCOMPARE(list.count(), 5);
+    QCOMPARE(list.model()->rowCount(), 5);
 
     // Enter opens the highlighted line.
-    QCOMPARE(list.currentItem()->text(), QStringLiteral("a\"b"));
+    QCOMPARE(list.currentIndex().data().toString(), QStringLiteral("a\"b"));
     QTest::keyClick(&list, Qt::Key_Down);
     QTest::keyClick(&list, Qt::Key_Down);
     QTest::keyClick(&list, Qt::Key_Return);
@@ -286,6 +314,146 @@ void TestFolderList::readableByScreenReaders()
     // cannot be opened.
     QCOMPARE(accessible->child(4)->text(QAccessible::Description), QStringLiteral("c:\\cdda\\sub"));
     QVERIFY(accessible->child(2)->text(QAccessible::Description).endsWith(QStringLiteral("it holds a double quote.")));
+}
+
+// A folder of a few hundred folders, read off the window's thread, shows
+// each line as the folder tree reads it, in its order: names in any case,
+// long ones, ones shown in a visible form and ones that cannot be opened.
+void TestFolderList::filledLaterShowsWhatTheFolderHolds()
+{
+    const QString many = m_home->driveC() + QStringLiteral("/many");
+    QStringList made;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = i % 3 == 0   ? QStringLiteral("Folder%1").arg(i)
+                             : i % 3 == 1 ? QStringLiteral("folder%1 with a long name past eight").arg(i)
+                                          : QStringLiteral("FOLDER%1.EXT").arg(i);
+        made.append(name);
+    }
+    made << QStringLiteral("tab\there") << QStringLiteral("quote\"d") << QStringLiteral("\u00e9t\u00e9");
+    made << QStringLiteral("line\nbreak");
+    for (const QString &name : std::as_const(made))
+        QVERIFY2(QDir().mkpath(many + u'/' + name), qPrintable(name));
+    QVERIFY(QDir().mkpath(many + QStringLiteral("/.hidden")));
+    m_home->writeFile(QStringLiteral("many/a file"));
+    const auto expected = platform::readFolderTree(QStringLiteral("c:\\many"), platform::DriveTable::load().value());
+    QVERIFY2(expected.ok(), qPrintable(expected.error()));
+    QCOMPARE(expected->lines.size(), 2 + made.size());
+
+    FolderList list;
+    QSignalSpy filled(&list, &FolderList::filled);
+    QVERIFY(list.setFolder(QStringLiteral("c:\\many")).ok());
+    QVERIFY(filled.wait(30000));
+    QCOMPARE(list.model()->rowCount(), expected->lines.size());
+    for (int i = 0; i < expected->lines.size(); ++i) {
+        const platform::FolderLine &line = expected->lines.at(i);
+        const QModelIndex index = list.model()->index(i, 0);
+        QCOMPARE(index.data().toString(), line.name);
+        QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(),
+                 line.refusal.isEmpty() ? line.dosFolder : line.refusal);
+    }
+    QCOMPARE(list.currentIndex().row(), 1);
+    QCOMPARE(rowOf(list, QStringLiteral("Folder0")), 2); // before "folder1 with ...", case ignored
+    QVERIFY(rowOf(list, QStringLiteral("line^Jbreak")) > 0);
+    QVERIFY(list.model()->index(rowOf(list, QStringLiteral("quote\"d")), 0)
+                .data(Qt::AccessibleDescriptionRole).toString().endsWith(QStringLiteral("it holds a double quote.")));
+    QCOMPARE(rowOf(list, QStringLiteral(".hidden")), -1);
+    QCOMPARE(rowOf(list, QStringLiteral("a file")), -1);
+}
+
+// A folder that goes, or is locked, after it was opened but before it was
+// read: the message an open refused at once gives, and the list goes back
+// to the folder it showed.
+void TestFolderList::folderGoneWhileRead_data()
+{
+    QTest::addColumn<bool>("removed"); // else locked
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("removed") << true << "The folder c:\\cdda\\sub does not exist.";
+    QTest::newRow("locked") << false << "The folder c:\\cdda\\sub cannot be read: Permission denied.";
+}
+
+void TestFolderList::folderGoneWhileRead()
+{
+    QFETCH(bool, removed);
+    QFETCH(QString, reason);
+    if (!removed && geteuid() == 0)
+        QSKIP("root reads a folder whatever its mode, and the list reads on a thread that keeps root's powers");
+    const QString sub = m_home->driveC() + QStringLiteral("/cdda/sub");
+    FolderList list;
+    showList(list);
+    const QStringList before = lineTexts(list);
+    platform::setBeforeFoldersListedHook([&](const QString &hostFolder) {
+        if (hostFolder != sub)
+            return;
+        if (removed)
+            QDir(sub).removeRecursively();
+        else
+            QFile::setPermissions(sub, QFileDevice::WriteOwner);
+    });
+    const auto restore = qScopeGuard([&] {
+        platform::setBeforeFoldersListedHook({});
+        QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    QSignalSpy changed(&list, &FolderList::folderChanged);
+    QSignalSpy refused(&list, &FolderList::openRefused);
+
+    doubleClick(list, rowOf(list, QStringLiteral("sub")));
+    QVERIFY(refused.wait(30000));
+    QCOMPARE(refused.first().first().toString(), reason);
+    QCOMPARE(list.folder(), QStringLiteral("c:\\cdda"));
+    QCOMPARE(lineTexts(list), before);
+    QCOMPARE(list.currentIndex().row(), list.currentFolderRow());
+    // Moved there, then back: a file list that follows the list follows it back.
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.last().first().toString(), QStringLiteral("c:\\cdda"));
+}
+
+// While a folder is being read the list shows the lines down to it and the
+// window goes on: timers run, keys move the highlight, the list repaints.
+void TestFolderList::respondsWhileReading()
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool free = false;
+    bool reached = false;
+    platform::setBeforeFoldersListedHook([&](const QString &) {
+        std::unique_lock lock(mutex);
+        reached = true;
+        released.wait(lock, [&] { return free; });
+    });
+    const auto release = [&] {
+        const std::lock_guard lock(mutex);
+        free = true;
+        released.notify_all();
+    };
+    const auto restore = qScopeGuard([&] {
+        release();
+        platform::setBeforeFoldersListedHook({});
+    });
+
+    FolderList list;
+    list.resize(185, 122);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.isReading());
+    QCOMPARE(list.folder(), QStringLiteral("c:\\cdda"));
+    QCOMPARE(shownLines(list), (QStringList{"c:\\", "cdda"}));
+    bool ticked = false;
+    QTimer::singleShot(0, &list, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QTest::keyClick(&list, Qt::Key_Up);
+    QCOMPARE(list.currentIndex().row(), 0);
+    QVERIFY(!list.grab().isNull());
+    QVERIFY(list.isReading());
+
+    QSignalSpy filled(&list, &FolderList::filled);
+    release();
+    QVERIFY(filled.wait(30000));
+    QCOMPARE(lineTexts(list), (QStringList{"c:\\", "cdda", "a\"b", "Other", "sub"}));
+    QCOMPARE(list.currentIndex().row(), 0); // the highlight stays where the user put it
+    {
+        const std::lock_guard lock(mutex);
+        QVERIFY(reached);
+    }
 }
 
 QTEST_MAIN(TestFolderList)

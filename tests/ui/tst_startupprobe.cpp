@@ -34,6 +34,7 @@ class TestStartupProbe : public QObject
 private slots:
     void printsWhenShownAndEnds_data();
     void printsWhenShownAndEnds();
+    void setupWaitsForItsLists();
 };
 
 void TestStartupProbe::printsWhenShownAndEnds_data()
@@ -87,6 +88,38 @@ void TestStartupProbe::printsWhenShownAndEnds()
     QCOMPARE(startup.read(QStringLiteral("ripstatn.cfg")), kConfig);
     QCOMPARE(QDir(startup.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"ripstatn.cfg", "ripstemp.cfg"}));
+}
+
+// Asked to, setup goes on after its window is shown until its lists are
+// filled, says when, and ends as before.
+void TestStartupProbe::setupWaitsForItsLists()
+{
+    TestHome home;
+    QVERIFY(home.isValid());
+    StartupFolder startup;
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(QDir(startup.path()).mkdir(QStringLiteral("sub%1").arg(i)));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RIPSTATION_STARTUP_PROBE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("RIPSTATION_STARTUP_PROBE_FILLED"), QStringLiteral("1"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    toolrun::Setup setup;
+    setup.program = QStringLiteral("setup");
+    setup.workingDir = startup.path();
+    setup.environment = environment;
+    setup.timeoutMs = 30000;
+    const toolrun::Result run = toolrun::run(setup);
+
+    QVERIFY2(run.trouble.isEmpty(), qPrintable(run.trouble));
+    QCOMPARE(run.exitCode, 0);
+    QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    lines.sort(); // either may come first
+    QVERIFY2(QRegularExpression(QStringLiteral("^filled \\d+$")).match(lines.at(0)).hasMatch(), qPrintable(run.out));
+    QVERIFY2(QRegularExpression(QStringLiteral("^shown \\d+ Setup Ripstation$")).match(lines.at(1)).hasMatch(),
+             qPrintable(run.out));
+    QCOMPARE(QDir(startup.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartupProbe)

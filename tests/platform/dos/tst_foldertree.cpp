@@ -43,6 +43,8 @@ private Q_SLOTS:
 
     void linesOfFolder_data();
     void linesOfFolder();
+    void folderGoneAfterItsPath_data();
+    void folderGoneAfterItsPath();
     void unfitNamesCannotBeOpened();
     void refusedFolders_data();
     void refusedFolders();
@@ -110,6 +112,40 @@ void TestFolderTree::linesOfFolder()
     QCOMPARE(tree->lines.first().dosFolder, QStringLiteral("c:\\"));
     for (const FolderLine &line : tree->lines)
         QCOMPARE(line.kind == FolderLine::Kind::Current, line.dosFolder == folder);
+
+    // Read in two steps, as a list that fills later does: the same lines.
+    const Result<FolderTree> path = readFolderPath(dosFolder, DriveTable::load().value());
+    QVERIFY2(path.ok(), qPrintable(path.error()));
+    QCOMPARE(path->folder, folder);
+    QCOMPARE(path->lines.size(), tree->currentLine() + 1);
+    const Result<QList<FolderLine>> inside = readFoldersInside(path.value());
+    QVERIFY2(inside.ok(), qPrintable(inside.error()));
+    FolderTree joined = path.value();
+    joined.lines += inside.value();
+    QCOMPARE(described(joined), lines);
+}
+
+void TestFolderTree::folderGoneAfterItsPath_data()
+{
+    QTest::addColumn<bool>("fileInstead");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("removed") << false << "The folder c:\\Tools\\cdda\\sub does not exist.";
+    QTest::newRow("a file in its place") << true << "c:\\Tools\\cdda\\sub is not a folder.";
+}
+
+void TestFolderTree::folderGoneAfterItsPath()
+{
+    QFETCH(bool, fileInstead);
+    QFETCH(QString, message);
+    const Result<FolderTree> path = readFolderPath(QStringLiteral("c:\\tools\\cdda\\sub"), DriveTable::load().value());
+    QVERIFY2(path.ok(), qPrintable(path.error()));
+    const QString sub = m_home->driveC() + QStringLiteral("/Tools/cdda/sub");
+    QVERIFY(QDir(sub).removeRecursively());
+    if (fileInstead)
+        m_home->writeFile(QStringLiteral("Tools/cdda/sub"), "x");
+    const Result<QList<FolderLine>> inside = readFoldersInside(path.value());
+    QVERIFY(!inside.ok());
+    QCOMPARE(inside.error(), message);
 }
 
 void TestFolderTree::unfitNamesCannotBeOpened()

@@ -53,6 +53,12 @@ namespace {
 const QByteArray kDefaultOptions = "0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n";
 const QByteArray kDefaultTempSettings = "\"c:\\windows\\temp\"\r\n0\r\n";
 
+// Waits, through the event loop, until every list has read its folder.
+bool listsFilled(FrmSetup &form)
+{
+    return !form.listsReading() || QSignalSpy(&form, &FrmSetup::listsFilled).wait(30000);
+}
+
 QByteArray quoted(const QString &text)
 {
     return '"' + text.toUtf8() + "\"\r\n";
@@ -91,6 +97,8 @@ private Q_SLOTS:
     void designFaces();
     void captionsFit();
     void focusOrderAndAccessKeys();
+    void pageBehindBuiltWhenShown();
+    void pageBehindReadForOk();
 
 private:
     template <typename T>
@@ -246,6 +254,7 @@ void TestFrmSetup::toolAndTempFolderInDriveRoot()
     locateTools(form);
     QVERIFY(control<FolderList>(form, names::kCddaFolders)->setFolder(QStringLiteral("c:\\")));
     QCOMPARE(control<FolderList>(form, names::kCddaFolders)->folder(), QStringLiteral("c:\\"));
+    QVERIFY(listsFilled(form));
     QCOMPARE(control<FileList>(form, names::kCddaFile)->count(), 1);
     control<QLineEdit>(form, names::kTempFolderBox)->setText(QStringLiteral("c:\\"));
     control<QAbstractButton>(form, names::kOkButton)->click();
@@ -319,13 +328,16 @@ void TestFrmSetup::chains()
         QCOMPARE(control<FolderList>(form, name)->folder(), startupDos());
     for (const QString &name : {names::kCddaDrives, names::kL3encDrives, names::kMp3Drives, names::kCdDrives})
         QCOMPARE(control<DriveList>(form, name)->drive(), startupDos().at(0));
+    QVERIFY(listsFilled(form));
     QCOMPARE(cddaFile->count(), 0);
 
-    // Opening the tool's folder shows it at once; a folder inside it empties the list again.
+    // Opening the tool's folder shows it once read; a folder inside it empties the list again.
     QVERIFY(cddaFolders->setFolder(QStringLiteral("c:\\cdda")));
+    QVERIFY(listsFilled(form));
     QCOMPARE(cddaFile->count(), 1);
     QCOMPARE(cddaFile->item(0)->text(), QStringLiteral("cdda.exe"));
     QVERIFY(cddaFolders->setFolder(QStringLiteral("c:\\cdda\\sub")));
+    QVERIFY(listsFilled(form));
     QCOMPARE(cddaFile->count(), 0);
 
     // Another drive moves the folder list to its current folder and
@@ -333,6 +345,7 @@ void TestFrmSetup::chains()
     m_home->writeFile(QStringLiteral("l3enc.exe"));
     control<DriveList>(form, names::kL3encDrives)->setDrive(u'c');
     QCOMPARE(l3encFolders->folder(), QStringLiteral("c:\\"));
+    QVERIFY(listsFilled(form));
     QCOMPARE(l3encFile->count(), 1);
 
     // The MP3 chain ends at its folder list; the CD-ROM drive moves nothing.
@@ -372,6 +385,7 @@ void TestFrmSetup::unreadableDriveKeepsTheFolder()
     drives->setDrive(u'e');
     QCOMPARE(drives->drive(), QChar(u'c'));
     QCOMPARE(folders->folder(), QStringLiteral("c:\\cdda"));
+    QVERIFY(listsFilled(form));
     QCOMPARE(control<FileList>(form, names::kCddaFile)->count(), 1);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.at(0).contains(QStringLiteral("e:")), qPrintable(m_messages.at(0)));
@@ -388,9 +402,11 @@ void TestFrmSetup::unfitFolderNameIsNotOpened()
     control<TabControl>(form, names::kTabs)->setCurrentIndex(0);
     auto *folders = control<FolderList>(form, names::kCddaFolders);
     QVERIFY(folders->setFolder(QStringLiteral("c:\\cdda")));
-    const QList<QListWidgetItem *> lines = folders->findItems(QStringLiteral("tools"), Qt::MatchContains);
+    QVERIFY(listsFilled(form));
+    const QModelIndexList lines = folders->model()->match(folders->model()->index(0, 0), Qt::DisplayRole,
+                                                          QStringLiteral("tools"), -1, Qt::MatchContains);
     QCOMPARE(lines.size(), 1);
-    const QPoint at = folders->visualItemRect(lines.at(0)).center();
+    const QPoint at = folders->visualRect(lines.at(0)).center();
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(folders->viewport(), Qt::LeftButton, {}, at);
@@ -490,6 +506,8 @@ void TestFrmSetup::unwritableSaveKeepsTheWindow()
     FrmSetup form;
     QSignalSpy ended(&form, &FrmSetup::programEnded);
     locateTools(form);
+    // The lists are read before the save moves to a thread of its own.
+    QVERIFY(listsFilled(form));
     if (readOnlyFolder) {
         const writefaults::UnwritableFolder locked(m_startup->path());
         QVERIFY(locked.isValid());
@@ -730,6 +748,70 @@ void TestFrmSetup::focusOrderAndAccessKeys()
     QVERIFY(aboutWindow->isModal());
     hideAbout.stop();
     QTRY_VERIFY(!aboutWindow->isVisible());
+}
+
+// As the program starts it: the page behind gets its controls when it is
+// first brought forward, the same controls as a window built at once, in
+// the same places, shown, named and in the focus order.
+void TestFrmSetup::pageBehindBuiltWhenShown()
+{
+    FrmSetup atOnce;
+    FrmSetup form(nullptr, FrmSetup::PageBuilding::BehindWhenShown);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *tabs = control<TabControl>(form, names::kTabs);
+    QVERIFY(!tabs->isPageBuilt(0));
+    QVERIFY(!form.findChild<QWidget *>(names::kCddaDrives));
+
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Left);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(tabs->isPageBuilt(0));
+    const QList<QWidget *> expected = control<TabControl>(atOnce, names::kTabs)->page(0)->findChildren<QWidget *>();
+    QVERIFY(expected.size() > 10);
+    for (const QWidget *model : expected) {
+        if (model->objectName().isEmpty() || model->objectName().startsWith(QLatin1String("qt_")))
+            continue; // a control's own parts
+        const auto *built = tabs->page(0)->findChild<QWidget *>(model->objectName());
+        QVERIFY2(built, qPrintable(model->objectName()));
+        QCOMPARE(built->geometry(), model->geometry());
+        QCOMPARE(built->font(), model->font());
+        QCOMPARE(built->accessibleName(), model->accessibleName());
+        QCOMPARE(built->isEnabled(), model->isEnabled());
+        QCOMPARE(built->isVisibleTo(built->parentWidget()), model->isVisibleTo(model->parentWidget()));
+    }
+    QVERIFY(control<QWidget>(form, names::kCddaFolders)->isVisible());
+    QCOMPARE(control<QWidget>(form, names::kDriverFrame)->style(), control<QWidget>(form, names::kOkButton)->style());
+
+    // Tab from the tabs goes through the new page as through one built at once.
+    tabs->tabBar()->setFocus();
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(order, (QStringList{names::kCddaDrives, names::kCddaFolders, names::kCddaFile, names::kCdDrives}));
+}
+
+// OK on a window whose page behind was never brought forward checks that
+// page's defaults, its lists read first, as a window built at once does.
+void TestFrmSetup::pageBehindReadForOk()
+{
+    for (const bool withTool : {false, true}) {
+        if (withTool)
+            writeStartupFile(QStringLiteral("cdda.exe"), "x");
+        QStringList messages;
+        for (const auto pages : {FrmSetup::PageBuilding::AllNow, FrmSetup::PageBuilding::BehindWhenShown}) {
+            m_messages.clear();
+            FrmSetup form(nullptr, pages);
+            QVERIFY(control<FolderList>(form, names::kL3encFolders)->setFolder(QStringLiteral("c:\\l3enc")));
+            control<QAbstractButton>(form, names::kOkButton)->click();
+            QCOMPARE(m_messages.size(), 1);
+            messages.append(m_messages.first());
+        }
+        QCOMPARE(messages.at(1), messages.at(0));
+        QCOMPARE(messages.at(0) == kLocateCdda, !withTool);
+    }
 }
 
 QTEST_MAIN(TestFrmSetup)
