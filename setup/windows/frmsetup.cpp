@@ -18,6 +18,7 @@
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/placement.h"
+#include "ui/pngicon.h"
 #include "ui/sspanel.h"
 #include "ui/tabcontrol.h"
 #include "ui/twips.h"
@@ -146,7 +147,7 @@ FrmSetup::FrmSetup(QWidget *parent, PageBuilding pages)
     registerArtwork();
     setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("Setup Ripstation"));
-    setWindowIcon(QIcon(QStringLiteral(":/setup/setup.png")));
+    setWindowIcon(pngIcon(QStringLiteral(":/setup/setup.png")));
     useWindowGrey(this);
 
     m_aboutAction = menuBar()->addAction(QStringLiteral("&About..."));
