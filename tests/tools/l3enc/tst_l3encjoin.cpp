@@ -203,6 +203,22 @@ platform::Result<l3enc::SegmentedEncoding> encodeInParts(const Audio &audio, con
     return l3enc::encodeSegments(audio.format, options, segments, readerOf(audio), {}, int(segments.size()));
 }
 
+// The file a joined encoding makes, as l3enc writes it; empty when the
+// writing fails.
+QByteArray writtenInMemory(const l3enc::SegmentedEncoding &encoding)
+{
+    QByteArray mp3;
+    const l3enc::StreamSink sink{[&mp3](const char *data, qsizetype size) {
+                                     mp3.append(data, size);
+                                     return platform::success();
+                                 },
+                                 [&mp3](const QByteArray &tag) {
+                                     mp3.replace(0, tag.size(), tag);
+                                     return platform::success();
+                                 }};
+    return l3enc::writeJoinedStream(encoding, sink) ? mp3 : QByteArray();
+}
+
 l3enc::EncoderOptions optionsFor(int kbps, bool mono = false, bool crc = false)
 {
     l3enc::EncoderOptions options;
@@ -510,16 +526,8 @@ void TestL3encJoin::joinsWherePlanned()
 
     // Every frame whole, of the asked settings, its CRC right; the Info tag
     // counts them and checks them as one encoder's would.
-    QByteArray mp3;
-    const l3enc::StreamSink sink{[&mp3](const char *data, qsizetype size) {
-                                     mp3.append(data, size);
-                                     return platform::success();
-                                 },
-                                 [&mp3](const QByteArray &tag) {
-                                     mp3.replace(0, tag.size(), tag);
-                                     return platform::success();
-                                 }};
-    QVERIFY(l3enc::writeJoinedStream(joined.value(), sink));
+    const QByteArray mp3 = writtenInMemory(joined.value());
+    QVERIFY(!mp3.isEmpty());
     QCOMPARE(mp3.size(), single.size()); // constant bitrate: the same frames
     QString fault;
     const QList<mp3frames::Frame> frames = mp3frames::readFrames(mp3, &fault);
@@ -625,16 +633,8 @@ void TestL3encJoin::splitsWhateverTheSound()
     QCOMPARE(encoded->end, l3enc::SegmentedEncoding::End::Joined);
     QCOMPARE(encoded->joins.size(), planned.size());
 
-    QByteArray mp3;
-    const l3enc::StreamSink sink{[&mp3](const char *data, qsizetype size) {
-                                     mp3.append(data, size);
-                                     return platform::success();
-                                 },
-                                 [&mp3](const QByteArray &tag) {
-                                     mp3.replace(0, tag.size(), tag);
-                                     return platform::success();
-                                 }};
-    QVERIFY(l3enc::writeJoinedStream(encoded.value(), sink));
+    const QByteArray mp3 = writtenInMemory(encoded.value());
+    QVERIFY(!mp3.isEmpty());
     const QByteArray single = encodeWhole(audio, options);
     QCOMPARE(mp3.size(), single.size());
     QString fault;

@@ -1,5 +1,6 @@
 // The encoder's small functions: the command line, the bitrate rules, the
 // WAV header reader and the playing time.
+#include "tests/support/mp3frames.h"
 #include "tests/tools/l3enc/wavfixtures.h"
 #include "tools/l3enc/bitrates.h"
 #include "tools/l3enc/durationtext.h"
@@ -475,23 +476,14 @@ void TestL3encParts::segmentsCoverTheirJoins()
 // cut into the pieces it is given in.
 void TestL3encParts::infoTagCrcInPieces()
 {
-    const auto bitByBit = [](const QByteArray &bytes) {
-        quint16 crc = 0;
-        for (const char c : bytes) {
-            crc ^= static_cast<unsigned char>(c);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-        }
-        return crc;
-    };
     QByteArray bytes;
     for (int i = 0; i < 1000; ++i)
         bytes += char((i * 7919 + i / 13) & 0xff);
     for (const qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 1000})
-        QCOMPARE(l3enc::infoTagCrc(bytes.constData(), length), bitByBit(bytes.left(length)));
+        QCOMPARE(l3enc::infoTagCrc(bytes.constData(), length), mp3frames::infoCrc(bytes.left(length)));
     for (const qsizetype cut : {1, 3, 8, 13, 500}) {
         const quint16 first = l3enc::infoTagCrc(bytes.constData(), cut);
-        QCOMPARE(l3enc::infoTagCrc(bytes.constData() + cut, bytes.size() - cut, first), bitByBit(bytes));
+        QCOMPARE(l3enc::infoTagCrc(bytes.constData() + cut, bytes.size() - cut, first), mp3frames::infoCrc(bytes));
     }
 }
 
