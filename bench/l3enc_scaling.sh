@@ -10,10 +10,11 @@
 # The three alternate in each run, the median of each counting. The limit's
 # speed-up is N x (one alone) / (N side by side), l3enc's is (one alone) /
 # (l3enc N), and the ratio of the two is the share of the limit l3enc
-# reaches (goal: at least 0.9 up to 8 cores). Prints the load before and
-# after, the times, both speed-ups and the ratio for each N, and the CPU
-# time of each command: what the parallel encoder spends beyond one
-# encoder's. Music-like test audio of each length given (default ten and
+# reaches (goal: at least 0.9 up to 8 cores), taken from the medians and,
+# as the median of each run's own ratio, from runs next to each other.
+# Prints the load before and after, the times, both speed-ups and the ratio
+# for each N, the CPU time of each command (what the parallel encoder
+# spends beyond one encoder's) and how busy l3enc keeps its N cores. Music-like test audio of each length given (default ten and
 # four minutes), then once chords over pink noise as long as the last.
 #
 # usage: bench/l3enc_scaling.sh [build-dir] [runs] [seconds...]
@@ -76,8 +77,8 @@ side_by_side() {
 
 # measure WHAT WAV: the runs on WAV, then the figures for each count.
 measure() {
-    local what=$1 wav=$2 run n on t c
-    local -A alone alone_cpu side side_cpu joined joined_cpu
+    local what=$1 wav=$2 run n on t c side_t
+    local -A alone alone_cpu side side_cpu joined joined_cpu ratios
     echo
     echo "$what: load before: $(uptime)"
     for ((run = 1; run <= runs; run++)); do
@@ -85,10 +86,14 @@ measure() {
             on=$(first_cores "$n")
             read -r t c < <(timed taskset -c "$on" env RIPSTATION_L3ENC_WORKERS=1 "$l3enc" "$wav" "$work/alone.mp3" -br 128000)
             alone[$n]+="$t "; alone_cpu[$n]+="$c "
-            read -r t c < <(side_by_side "$n" "$on" "$wav")
-            side[$n]+="$t "; side_cpu[$n]+="$c "
+            read -r side_t c < <(side_by_side "$n" "$on" "$wav")
+            side[$n]+="$side_t "; side_cpu[$n]+="$c "
             read -r t c < <(timed taskset -c "$on" env RIPSTATION_L3ENC_WORKERS="$n" "$l3enc" "$wav" "$work/joined.mp3" -br 128000)
             joined[$n]+="$t "; joined_cpu[$n]+="$c "
+            # This run's ratio, (one alone / l3enc N) / (N x one alone / N
+            # side by side), from runs next to each other, which a change in
+            # the machine's load between runs touches least.
+            ratios[$n]+="$(awk -v s="$side_t" -v j="$t" -v n="$n" 'BEGIN { printf "%.2f", s / (n * j) }') "
         done
         echo "run $run of $runs done"
     done
@@ -100,15 +105,17 @@ measure() {
         awk -v n="$n" -v on="$(first_cores "$n")" \
             -v a="$(median_of "${alone[$n]}")" -v ac="$(median_of "${alone_cpu[$n]}")" -v aa="${alone[$n]% }" \
             -v s="$(median_of "${side[$n]}")" -v sc="$(median_of "${side_cpu[$n]}")" -v sa="${side[$n]% }" \
-            -v j="$(median_of "${joined[$n]}")" -v jc="$(median_of "${joined_cpu[$n]}")" -v ja="${joined[$n]% }" 'BEGIN {
+            -v j="$(median_of "${joined[$n]}")" -v jc="$(median_of "${joined_cpu[$n]}")" -v ja="${joined[$n]% }" \
+            -v r="$(median_of "${ratios[$n]}")" -v ra="${ratios[$n]% }" 'BEGIN {
             printf "  N = %d, on cores %s:\n", n, on
             printf "    %-22s %7.2f s   CPU %7.2f s            (%s)\n", "one alone", a, ac, aa
             printf "    %-22s %7.2f s   CPU %7.2f s a run      (%s)\n", n " side by side", s, sc, sa
             printf "    %-22s %7.2f s   CPU %7.2f s = %.2fx one alone'"'"'s, %.2fx a side-by-side run'"'"'s   (%s)\n", \
                 "l3enc, " n (n == 1 ? " encoder" : " encoders"), j, jc, jc / ac, jc / sc, ja
             limit = n * a / s; speedup = a / j
-            printf "    speed-up: limit %.2fx, l3enc %.2fx; ratio %.2f%s\n", limit, speedup, speedup / limit, \
-                n <= 8 ? " (goal >= 0.9)" : " (the goal counts up to 8 cores)"
+            printf "    speed-up: limit %.2fx, l3enc %.2fx, which keeps the %d cores %.0f %% busy\n", limit, speedup, n, 100 * jc / (n * j)
+            printf "    ratio %.2f of the medians, %.2f the median of the runs'"'"' (%s)%s\n", speedup / limit, r, ra, \
+                n <= 8 ? "; goal >= 0.9" : "; the goal counts up to 8 cores"
         }'
     done
 }
