@@ -14,8 +14,9 @@
 # as the median of each run's own ratio, from runs next to each other.
 # Prints the load before and after, the times, both speed-ups and the ratio
 # for each N, the CPU time of each command (what the parallel encoder
-# spends beyond one encoder's) and how busy l3enc keeps its N cores. Music-like test audio of each length given (default ten and
-# four minutes), then once chords over pink noise as long as the last.
+# spends beyond one encoder's) and how busy l3enc keeps its N cores.
+# Music-like test audio of each length given (default ten and four
+# minutes), then once chords over pink noise as long as the last.
 #
 # usage: bench/l3enc_scaling.sh [build-dir] [runs] [seconds...]
 #   build-dir  a build folder holding bin/l3enc.exe (default build/ of this checkout)
@@ -113,7 +114,8 @@ measure() {
             printf "    %-22s %7.2f s   CPU %7.2f s = %.2fx one alone'"'"'s, %.2fx a side-by-side run'"'"'s   (%s)\n", \
                 "l3enc, " n (n == 1 ? " encoder" : " encoders"), j, jc, jc / ac, jc / sc, ja
             limit = n * a / s; speedup = a / j
-            printf "    speed-up: limit %.2fx, l3enc %.2fx, which keeps the %d cores %.0f %% busy\n", limit, speedup, n, 100 * jc / (n * j)
+            printf "    speed-up: limit %.2fx, l3enc %.2fx, which keeps its %d %s %.0f %% busy\n", limit, speedup, n, \
+                n == 1 ? "core" : "cores", 100 * jc / (n * j)
             printf "    ratio %.2f of the medians, %.2f the median of the runs'"'"' (%s)%s\n", speedup / limit, r, ra, \
                 n <= 8 ? "; goal >= 0.9" : "; the goal counts up to 8 cores"
         }'
