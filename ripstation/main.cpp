@@ -3,6 +3,7 @@
 #include "platform/dos/desktop.h"
 #include "platform/dos/home.h"
 #include "settings/settingsfiles.h"
+#include "ui/fontsetup.h"
 #include "ui/messagebox.h"
 #include "ui/startupprobe.h"
 
@@ -10,6 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Fontconfig gets ready while the application is made (ui/fontsetup.h).
+    FontSetup fonts;
+
     // Before the QApplication, which would abort without a desktop.
     if (platform::saidNoDesktop(QStringLiteral("ripstation"), argc, argv))
         return 1;
@@ -23,6 +27,7 @@ int main(int argc, char *argv[])
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());
 
+    fonts.wait();
     Form1 form;
     QObject::connect(&form, &Form1::programEnded, &app, [] {
         // At once, closing every window of the program, modal ones included.

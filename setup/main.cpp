@@ -4,6 +4,7 @@
 #include "platform/dos/desktop.h"
 #include "platform/dos/home.h"
 #include "settings/settingsfiles.h"
+#include "ui/fontsetup.h"
 #include "ui/messagebox.h"
 #include "ui/startupprobe.h"
 
@@ -11,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Fontconfig gets ready while the application is made (ui/fontsetup.h).
+    FontSetup fonts;
+
     // Before the QApplication, which would abort without a desktop.
     if (platform::saidNoDesktop(QStringLiteral("ripstation-setup"), argc, argv))
         return 1;
@@ -25,6 +29,7 @@ int main(int argc, char *argv[])
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());
 
+    fonts.wait();
     FrmSetup form(nullptr, FrmSetup::PageBuilding::BehindWhenShown);
     QObject::connect(&form, &FrmSetup::listsFilled, &app, &startupprobe::listsFilled);
     QObject::connect(&form, &FrmSetup::programEnded, &app, [] {
