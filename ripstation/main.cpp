@@ -5,6 +5,7 @@
 #include "settings/settingsfiles.h"
 #include "ui/fontsetup.h"
 #include "ui/messagebox.h"
+#include "ui/programstyle.h"
 #include "ui/startupprobe.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     startupprobe::install();
+    useProgramStyle();
     messagebox::setProgramTitle(kProgramTitle);
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());

@@ -6,6 +6,7 @@
 #include "settings/settingsfiles.h"
 #include "ui/fontsetup.h"
 #include "ui/messagebox.h"
+#include "ui/programstyle.h"
 #include "ui/startupprobe.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     startupprobe::install();
+    useProgramStyle();
     messagebox::setProgramTitle(kSetupProgramTitle);
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());

@@ -198,7 +198,7 @@ void FrmSetup::createBottomStrip(QWidget *client)
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setToolTip(kTitleTip);
 
-    const QPixmap emblem(QStringLiteral(":/setup/emblem.png"));
+    const QPixmap emblem = pngPixmap(QStringLiteral(":/setup/emblem.png"));
     m_leftEmblem = placeControl(new QLabel(client), names::kLeftEmblem, twips::rect(120, 3680, 540, 540),
                                 captionFont());
     m_rightEmblem = placeControl(new QLabel(client), names::kRightEmblem, twips::rect(2730, 3680, 540, 540),
