@@ -12,7 +12,8 @@
 
 int main(int argc, char *argv[])
 {
-    // Fontconfig gets ready while the application is made (ui/fontsetup.h).
+    // Fonts get ready while the application and the window are made
+    // (ui/fontsetup.h).
     FontSetup fonts;
 
     // Before the QApplication, which would abort without a desktop.
@@ -23,13 +24,14 @@ int main(int argc, char *argv[])
     settings::rememberStartupFolder();
 
     QApplication app(argc, argv);
+    fonts.applicationMade();
     startupprobe::install();
     useProgramStyle();
     messagebox::setProgramTitle(kProgramTitle);
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());
 
-    fonts.wait();
+    fonts.waitForFontconfig();
     Form1 form;
     QObject::connect(&form, &Form1::programEnded, &app, [] {
         // At once, closing every window of the program, modal ones included.

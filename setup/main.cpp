@@ -13,7 +13,8 @@
 
 int main(int argc, char *argv[])
 {
-    // Fontconfig gets ready while the application is made (ui/fontsetup.h).
+    // Fonts get ready while the application and the window are made
+    // (ui/fontsetup.h).
     FontSetup fonts;
 
     // Before the QApplication, which would abort without a desktop.
@@ -25,13 +26,14 @@ int main(int argc, char *argv[])
     settings::rememberStartupFolder();
 
     QApplication app(argc, argv);
+    fonts.applicationMade();
     startupprobe::install();
     useProgramStyle();
     messagebox::setProgramTitle(kSetupProgramTitle);
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());
 
-    fonts.wait();
+    fonts.waitForFontconfig();
     FrmSetup form(nullptr, FrmSetup::PageBuilding::BehindWhenShown);
     QObject::connect(&form, &FrmSetup::listsFilled, &app, &startupprobe::listsFilled);
     QObject::connect(&form, &FrmSetup::programEnded, &app, [] {

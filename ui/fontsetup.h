@@ -1,15 +1,19 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
-// Fontconfig reads its configuration and its caches of the installed faces
-// the first time it is asked anything, a few milliseconds that the toolkit
-// would otherwise spend on the first caption it measures, after the
-// application has been made. Made as the program starts, this reads them on
-// a thread of its own while the application is being made; wait() before
-// the first window, which then finds fontconfig ready. Fontconfig keeps one
-// set-up for the whole program, so nothing is read twice; should the toolkit
-// ask first, it only does the same work itself.
+// The toolkit's font set-up, begun on a thread of its own as the program
+// starts. Fontconfig reads its configuration and its caches of the
+// installed faces the first time it is asked anything, and the toolkit then
+// lists every face in its font database, a few milliseconds that it would
+// otherwise spend on the first caption it measures. Made at the start of
+// main(), this reads fontconfig's files while the application is being
+// made, and lists the faces once applicationMade() says it is, while the
+// first window is being made. Fontconfig and the font database each keep
+// one set-up for the whole program, and the window's first caption waits
+// for the list if it is not ready yet, so nothing is done twice.
 class FontSetup
 {
 public:
@@ -18,9 +22,19 @@ public:
     FontSetup(const FontSetup &) = delete;
     FontSetup &operator=(const FontSetup &) = delete;
 
-    // Returns when fontconfig is ready; at once after the first call.
-    void wait();
+    // The QApplication has been made: the faces can be listed.
+    void applicationMade();
+    // Returns when fontconfig has read its files, so that the first window
+    // does not read them a second time; call it before that window.
+    void waitForFontconfig();
 
 private:
-    std::thread m_reading;
+    void run();
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_fontconfigReady = false;
+    bool m_applicationMade = false;
+    bool m_ending = false;
+    std::thread m_thread;
 };
