@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     settings::rememberStartupFolder();
 
     QApplication app(argc, argv);
-    fonts.applicationMade();
+    const FontSetup::Listing listing(fonts);
     startupprobe::install();
     useProgramStyle();
     messagebox::setProgramTitle(kProgramTitle);

@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     settings::rememberStartupFolder();
 
     QApplication app(argc, argv);
-    fonts.applicationMade();
+    const FontSetup::Listing listing(fonts);
     startupprobe::install();
     useProgramStyle();
     messagebox::setProgramTitle(kSetupProgramTitle);

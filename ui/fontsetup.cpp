@@ -20,32 +20,56 @@ FontSetup::~FontSetup()
     m_thread.join();
 }
 
-void FontSetup::applicationMade()
+FontSetup::Listing::Listing(FontSetup &setup)
+    : m_setup(setup)
 {
     {
-        const std::lock_guard<std::mutex> locked(m_lock);
-        m_applicationMade = true;
+        const std::lock_guard<std::mutex> locked(setup.m_lock);
+        setup.m_listingAsked = true;
     }
-    m_changed.notify_all();
+    setup.m_changed.notify_all();
+}
+
+FontSetup::Listing::~Listing()
+{
+    m_setup.waitFor(Step::Done);
 }
 
 void FontSetup::waitForFontconfig()
 {
+    waitFor(Step::FontconfigReady);
+}
+
+void FontSetup::waitFor(Step step)
+{
     std::unique_lock<std::mutex> locked(m_lock);
-    m_changed.wait(locked, [this] { return m_fontconfigReady; });
+    m_changed.wait(locked, [this, step] { return m_step >= step; });
+}
+
+void FontSetup::moveTo(Step step)
+{
+    {
+        const std::lock_guard<std::mutex> locked(m_lock);
+        m_step = step;
+    }
+    m_changed.notify_all();
 }
 
 void FontSetup::run()
 {
     FcInit();
-    std::unique_lock<std::mutex> locked(m_lock);
-    m_fontconfigReady = true;
-    m_changed.notify_all();
-    // A program that ends before its application is made lists nothing.
-    m_changed.wait(locked, [this] { return m_applicationMade || m_ending; });
-    if (m_ending && !m_applicationMade)
-        return;
-    locked.unlock();
+    moveTo(Step::FontconfigReady);
+    {
+        std::unique_lock<std::mutex> locked(m_lock);
+        // A program that ends before its application is made lists nothing.
+        m_changed.wait(locked, [this] { return m_listingAsked || m_ending; });
+        if (!m_listingAsked) {
+            m_step = Step::Done;
+            return;
+        }
+        m_step = Step::Listing;
+    }
     // The font database is shared by every thread and locked for each use.
     QFontDatabase::families();
+    moveTo(Step::Done);
 }

@@ -10,10 +10,11 @@
 // lists every face in its font database, a few milliseconds that it would
 // otherwise spend on the first caption it measures. Made at the start of
 // main(), this reads fontconfig's files while the application is being
-// made, and lists the faces once applicationMade() says it is, while the
-// first window is being made. Fontconfig and the font database each keep
-// one set-up for the whole program, and the window's first caption waits
-// for the list if it is not ready yet, so nothing is done twice.
+// made, and lists the faces while a Listing made just after the
+// QApplication lives, during the first window's making. Fontconfig and the
+// font database each keep one set-up for the whole program, and the
+// window's first caption waits for the list if it is not ready yet, so
+// nothing is done twice.
 class FontSetup
 {
 public:
@@ -22,19 +23,36 @@ public:
     FontSetup(const FontSetup &) = delete;
     FontSetup &operator=(const FontSetup &) = delete;
 
-    // The QApplication has been made: the faces can be listed.
-    void applicationMade();
+    // Made after the QApplication, ended before it: the faces are listed
+    // into the application's font database meanwhile, and the Listing's
+    // end waits for that, so that the application never ends under it.
+    class Listing
+    {
+    public:
+        explicit Listing(FontSetup &setup);
+        ~Listing();
+        Listing(const Listing &) = delete;
+        Listing &operator=(const Listing &) = delete;
+
+    private:
+        FontSetup &m_setup;
+    };
+
     // Returns when fontconfig has read its files, so that the first window
     // does not read them a second time; call it before that window.
     void waitForFontconfig();
 
 private:
+    enum class Step { ReadingFontconfig, FontconfigReady, Listing, Done };
+
     void run();
+    void waitFor(Step step);
+    void moveTo(Step step);
 
     std::mutex m_lock;
     std::condition_variable m_changed;
-    bool m_fontconfigReady = false;
-    bool m_applicationMade = false;
+    Step m_step = Step::ReadingFontconfig;
+    bool m_listingAsked = false;
     bool m_ending = false;
     std::thread m_thread;
 };
