@@ -3,13 +3,19 @@
 #include "platform/dos/desktop.h"
 #include "platform/dos/home.h"
 #include "settings/settingsfiles.h"
+#include "ui/fontsetup.h"
 #include "ui/messagebox.h"
+#include "ui/programstyle.h"
 #include "ui/startupprobe.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Fonts get ready while the application and the window are made
+    // (ui/fontsetup.h).
+    FontSetup fonts;
+
     // Before the QApplication, which would abort without a desktop.
     if (platform::saidNoDesktop(QStringLiteral("ripstation"), argc, argv))
         return 1;
@@ -18,11 +24,14 @@ int main(int argc, char *argv[])
     settings::rememberStartupFolder();
 
     QApplication app(argc, argv);
+    const FontSetup::Listing listing(fonts);
     startupprobe::install();
+    useProgramStyle();
     messagebox::setProgramTitle(kProgramTitle);
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());
 
+    fonts.waitForFontconfig();
     Form1 form;
     QObject::connect(&form, &Form1::programEnded, &app, [] {
         // At once, closing every window of the program, modal ones included.

@@ -12,6 +12,8 @@ run_packages=(
     # libxcb, with which the programs ask whether the X display answers before
     # they open a window
     libxcb1-dev
+    # fontconfig, which the programs start reading on a thread of their own
+    libfontconfig-dev
     # the CD player's sound, through PulseAudio or PipeWire's PulseAudio server
     libpulse-dev
     # the substitutes for the faces the windows were drawn for, which the window

@@ -4,13 +4,19 @@
 #include "platform/dos/desktop.h"
 #include "platform/dos/home.h"
 #include "settings/settingsfiles.h"
+#include "ui/fontsetup.h"
 #include "ui/messagebox.h"
+#include "ui/programstyle.h"
 #include "ui/startupprobe.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Fonts get ready while the application and the window are made
+    // (ui/fontsetup.h).
+    FontSetup fonts;
+
     // Before the QApplication, which would abort without a desktop.
     if (platform::saidNoDesktop(QStringLiteral("ripstation-setup"), argc, argv))
         return 1;
@@ -20,11 +26,14 @@ int main(int argc, char *argv[])
     settings::rememberStartupFolder();
 
     QApplication app(argc, argv);
+    const FontSetup::Listing listing(fonts);
     startupprobe::install();
+    useProgramStyle();
     messagebox::setProgramTitle(kSetupProgramTitle);
     if (const auto home = platform::ensureHome(); !home)
         messagebox::show(home.error());
 
+    fonts.waitForFontconfig();
     FrmSetup form(nullptr, FrmSetup::PageBuilding::BehindWhenShown);
     QObject::connect(&form, &FrmSetup::listsFilled, &app, &startupprobe::listsFilled);
     QObject::connect(&form, &FrmSetup::programEnded, &app, [] {

@@ -1,6 +1,7 @@
 #include "ui/designstyle.h"
 
 #include "ui/bevel.h"
+#include "ui/programstyle.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -8,7 +9,7 @@
 #include <QStyleOption>
 
 DesignStyle::DesignStyle()
-    : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    : QProxyStyle(QStyleFactory::create(applicationStyleName()))
 {
 }
 

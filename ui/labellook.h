@@ -4,10 +4,15 @@
 #include <QLabel>
 
 // A label with a single black line round it, its text and background in the
-// given colours. Drawn by a style sheet: a plain frame would take the text's
-// colour for its line.
-inline void setBorderedLabelLook(QLabel *label, const QColor &text, const QColor &background)
+// given colours. The frame keeps the text one pixel clear of the line, but
+// draws its line in the text's colour, so the label draws it again in black.
+// (A style sheet draws the same, but its style polishes the label's window
+// at start-up, which costs more than this.)
+class BorderedLabel : public QLabel
 {
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; border: 1px solid black; }")
-                             .arg(text.name(), background.name()));
-}
+public:
+    BorderedLabel(const QString &text, const QColor &textColour, const QColor &background, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

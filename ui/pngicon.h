@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 // An icon from a PNG picture compiled into the program (":/..."), read by
@@ -9,3 +10,5 @@
 // reads the file, which at start-up takes longer than the picture itself.
 // A picture that cannot be read gives a null icon, as QIcon does.
 QIcon pngIcon(const QString &path);
+// The same picture as a pixmap; a null pixmap when it cannot be read.
+QPixmap pngPixmap(const QString &path);

@@ -1,12 +1,52 @@
 #include "ui/tabcontrol.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+namespace {
+
+// A row of tabs of a set height, drawn by the style as a style sheet's
+// height drew them, without the style sheet's style, whose polishing costs
+// the window's start-up more.
+class TabRow : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+    // 0: the style's own height.
+    void setTabHeight(int pixels)
+    {
+        m_height = pixels;
+        // Tabs of a set height keep the application's colours, not their
+        // window's, as they had when a style sheet set their height.
+        QPalette own = QApplication::palette(this);
+        own.setResolveMask(~QPalette::ResolveMask(0));
+        setPalette(pixels > 0 ? own : QPalette());
+        // The tabs are laid out again as after a change of style.
+        QEvent changed(QEvent::StyleChange);
+        QCoreApplication::sendEvent(this, &changed);
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (m_height > 0)
+            size.setHeight(m_height);
+        return size;
+    }
+
+private:
+    int m_height = 0;
+};
+
+} // namespace
+
 TabControl::TabControl(QWidget *parent)
-    : QWidget(parent), m_tabBar(new QTabBar(this))
+    : QWidget(parent), m_tabBar(new TabRow(this))
 {
     m_tabBar->setObjectName(QStringLiteral("tabs"));
     m_tabBar->setExpanding(true);
@@ -72,9 +112,7 @@ void TabControl::showPage(int index)
 
 void TabControl::setTabHeight(int pixels)
 {
-    m_tabHeight = pixels;
-    // The style draws the tabs; only their height is set here.
-    m_tabBar->setStyleSheet(pixels > 0 ? QStringLiteral("QTabBar::tab { height: %1px; }").arg(pixels) : QString());
+    static_cast<TabRow *>(m_tabBar)->setTabHeight(pixels);
     placeTabs();
 }
 

@@ -49,5 +49,4 @@ private:
     QTabBar *m_tabBar = nullptr;
     QList<QWidget *> m_pages;
     QList<std::function<void(QWidget *)>> m_builders; // empty once a page is built
-    int m_tabHeight = 0;
 };

@@ -145,9 +145,9 @@ void Form1::createControls(QWidget *client)
     for (SSCommand *command : {m_trackInfoButton, m_cdPlayerButton})
         command->setIconSize(QSize(32, 32));
 
-    m_trackListLabel = placeControl(new QLabel(QStringLiteral(" Choose Track(s)"), client), names::kTrackListLabel,
-                             twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
-    setBorderedLabelLook(m_trackListLabel, QColor(0, 0, 192), QColor(224, 224, 224));
+    m_trackListLabel = placeControl(
+        new BorderedLabel(QStringLiteral(" Choose Track(s)"), QColor(0, 0, 192), QColor(224, 224, 224), client),
+        names::kTrackListLabel, twips::rect(120, 90, 1335, 315), designFont(QStringLiteral("Arial"), 8.25));
     m_trackListLabel->setIndent(0); // the caption's leading blank is its margin
     m_trackListLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The label names the list for screen readers. A list view takes its

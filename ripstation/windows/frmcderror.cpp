@@ -31,15 +31,14 @@ FrmCDerror::FrmCDerror(QWidget *parent)
     setFixedSize(twips::size(4095, 1935));
 
     m_messageLabel =
-        placeControl(new QLabel(QStringLiteral("CD error! Either there is no Music CD currently in your CD-ROM drive, "
-                                               "or you did not enter a valid CD-ROM drive during setup."),
-                                this),
+        placeControl(new BorderedLabel(QStringLiteral("CD error! Either there is no Music CD currently in your CD-ROM "
+                                                      "drive, or you did not enter a valid CD-ROM drive during setup."),
+                                       QColor(0, 0, 192), QColor(224, 224, 224), this),
                      names::kMessage, twips::rect(120, 120, 3855, 1095),
                      sansSerif(9.75, true));
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setMargin(2); // the text keeps clear of the line round it
-    setBorderedLabelLook(m_messageLabel, QColor(0, 0, 192), QColor(224, 224, 224));
 
     // Made first, so that it comes first in the focus order.
     m_okButton = placeControl(new QPushButton(QStringLiteral("&Ok"), this), names::kOkButton,

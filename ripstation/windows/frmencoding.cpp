@@ -83,14 +83,13 @@ FrmEncoding::FrmEncoding(const QList<int> &tracks, bool pauseForEdit, QWidget *m
 void FrmEncoding::createControls()
 {
     m_instructions = placeControl(
-        new QLabel(QStringLiteral("Ripstation will continue as you exit from each completed program. CTRL-C will end "
-                                  "either."),
-                   this),
+        new BorderedLabel(QStringLiteral("Ripstation will continue as you exit from each completed program. CTRL-C "
+                                         "will end either."),
+                          Qt::black, QColor(224, 224, 224), this),
         names::kInstructions, twips::rect(120, 120, 3375, 1215),
         designFont(QStringLiteral("Nimrod"), 12, true));
     m_instructions->setAlignment(Qt::AlignCenter);
     m_instructions->setWordWrap(true);
-    setBorderedLabelLook(m_instructions, Qt::black, QColor(224, 224, 224));
 
     // Made after the text, so that it lies over it.
     m_encodeButton = placeControl(new QPushButton(QStringLiteral("Encode"), this), names::kEncodeButton,

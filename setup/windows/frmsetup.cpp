@@ -193,13 +193,12 @@ FrmSetup::FrmSetup(QWidget *parent, PageBuilding pages)
 
 void FrmSetup::createBottomStrip(QWidget *client)
 {
-    m_titleLabel = placeControl(new QLabel(QStringLiteral("Setup"), m_bottomPanel), names::kTitle,
+    m_titleLabel = placeControl(new BorderedLabel(QStringLiteral("Setup"), kNavy, kTitleGrey, m_bottomPanel), names::kTitle,
                                 twips::rect(720, 95, 1935, 540), designFont(kDecorativeDisplayFace, 24, true, true));
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    setBorderedLabelLook(m_titleLabel, kNavy, kTitleGrey);
     m_titleLabel->setToolTip(kTitleTip);
 
-    const QPixmap emblem(QStringLiteral(":/setup/emblem.png"));
+    const QPixmap emblem = pngPixmap(QStringLiteral(":/setup/emblem.png"));
     m_leftEmblem = placeControl(new QLabel(client), names::kLeftEmblem, twips::rect(120, 3680, 540, 540),
                                 captionFont());
     m_rightEmblem = placeControl(new QLabel(client), names::kRightEmblem, twips::rect(2730, 3680, 540, 540),

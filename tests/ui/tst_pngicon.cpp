@@ -1,5 +1,6 @@
-// The programs' icons as pngIcon reads them: the same pictures as Qt's own
-// way of reading them, and no image plugin loaded for it.
+// The programs' icons and pictures as pngIcon and pngPixmap read them: the
+// same pictures as Qt's own way of reading them, and no image plugin loaded
+// for it.
 #include "ui/pngicon.h"
 
 #include <QDir>
@@ -14,12 +15,14 @@ static void registerIcons()
 {
     Q_INIT_RESOURCE(ripstatn);
     Q_INIT_RESOURCE(about);
+    Q_INIT_RESOURCE(setup);
 }
 
 namespace {
 
 const char *const kIcons[] = {":/ripstatn/ripstatn.png", ":/ripstatn/cderror.png", ":/ripstatn/trackinfo.png",
-                              ":/ripstatn/cdplayer.png", ":/about/about.png"};
+                              ":/ripstatn/cdplayer.png", ":/about/about.png", ":/setup/setup.png",
+                              ":/setup/emblem.png"};
 
 bool imagePluginLoaded()
 {
@@ -55,8 +58,10 @@ void TestPngIcon::loadsNoImagePlugin()
         QSKIP("no image plugin is installed, so none could be loaded");
     if (imagePluginLoaded())
         QSKIP("an image plugin was loaded before the test");
-    for (const char *icon : kIcons)
+    for (const char *icon : kIcons) {
         QVERIFY(!pngIcon(QString::fromLatin1(icon)).pixmap(32).isNull());
+        QVERIFY(!pngPixmap(QString::fromLatin1(icon)).isNull());
+    }
     QVERIFY(!imagePluginLoaded());
 }
 
@@ -76,6 +81,7 @@ void TestPngIcon::samePicturesAsQIcon()
     // At its own size and scaled, as a window's icon is for the title bar.
     for (const int size : {32, 16, 48})
         QCOMPARE(read.pixmap(size).toImage(), expected.pixmap(size).toImage());
+    QCOMPARE(pngPixmap(path).toImage(), QPixmap(path).toImage());
 }
 
 void TestPngIcon::unreadablePictureGivesNullIcon_data()
@@ -98,6 +104,7 @@ void TestPngIcon::unreadablePictureGivesNullIcon()
         QCOMPARE(file.write(content), content.size());
     }
     QVERIFY(pngIcon(path).isNull());
+    QVERIFY(pngPixmap(path).isNull());
 }
 
 QTEST_MAIN(TestPngIcon)
