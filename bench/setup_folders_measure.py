@@ -9,7 +9,6 @@ just before the program was started, on the same monotonic clock.
 """
 import os
 import shutil
-import select
 import statistics
 import subprocess
 import sys
@@ -17,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup_measure import start_xvfb  # noqa: E402
+from startup_measure import start_and_read, start_xvfb  # noqa: E402
 
 TIMEOUT_S = 60
 COUNTS = [0, 10000, 30000, 100000]
@@ -50,21 +49,7 @@ def run_once(program, environment, folder, wanted):
 
 
 def start_once(program, environment, folder, wanted):
-    started = time.monotonic_ns()
-    process = subprocess.Popen([program], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    output = b""
-    while True:
-        left = started / 1e9 + TIMEOUT_S - time.monotonic()
-        ready, _, _ = select.select([process.stdout], [], [], max(left, 0))
-        if not ready:
-            process.kill()
-            break
-        chunk = os.read(process.stdout.fileno(), 4096)
-        if not chunk:
-            break
-        output += chunk
-    process.stdout.close()
+    started, process, output = start_and_read(program, environment, folder, TIMEOUT_S)
     status = process.wait()
     instants = {}
     for line in output.decode("utf-8", "replace").splitlines():

@@ -41,13 +41,17 @@ def make_scratch(root):
     return home, startup
 
 
-def run_once(program, caption, environment, startup):
+def start_and_read(program, environment, folder, timeout_s):
+    """Starts the program in the folder and reads its output until it ends
+    and the output closes, or the time is up (the program is then killed).
+    Returns the instant just before the start, the process (not yet
+    reaped) and its output."""
     started = time.monotonic_ns()
-    process = subprocess.Popen([program], cwd=startup, env=environment, stdin=subprocess.DEVNULL,
+    process = subprocess.Popen([program], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     output = b""
-    while True:  # until the program ends and its output closes, or the time is up
-        left = started / 1e9 + TIMEOUT_S - time.monotonic()
+    while True:
+        left = started / 1e9 + timeout_s - time.monotonic()
         ready, _, _ = select.select([process.stdout], [], [], max(left, 0))
         if not ready:
             process.kill()
@@ -57,6 +61,11 @@ def run_once(program, caption, environment, startup):
             break
         output += chunk
     process.stdout.close()
+    return started, process, output
+
+
+def run_once(program, caption, environment, startup):
+    started, process, output = start_and_read(program, environment, startup, TIMEOUT_S)
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = 0  # reaped here
     shown = [line for line in output.decode("utf-8", "replace").splitlines() if line.startswith("shown ")]
