@@ -271,6 +271,8 @@ Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, 
             encoded.push_back(std::move(part->encoded));
         }
         const GoOn goOnWith = [&](std::size_t index, EncodedSegment &segment) {
+            if (hooks.stopRequested && hooks.stopRequested())
+                return false;
             Part &part = *parts[index];
             part.encoded = std::move(segment);
             const bool wentOn = goOn(part, format, timing.value(), read);
@@ -281,9 +283,14 @@ Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, 
     } catch (const std::bad_alloc &) {
         return outcome; // one encoder needs less
     }
+    // A part that went on may have met a fault of the input, or a stop.
     for (const std::unique_ptr<Part> &part : parts) {
         if (!part->failure.isEmpty())
             return Encoding::failure(part->failure);
+    }
+    if (hooks.stopRequested && hooks.stopRequested()) {
+        outcome.end = SegmentedEncoding::End::Stopped;
+        return outcome;
     }
     if (!joined)
         return outcome;
