@@ -13,13 +13,13 @@
 
 int main(int argc, char *argv[])
 {
-    // Fonts get ready while the application and the window are made
-    // (ui/fontsetup.h).
-    FontSetup fonts;
-
     // Before the QApplication, which would abort without a desktop.
     if (platform::saidNoDesktop(QStringLiteral("ripstation-setup"), argc, argv))
         return 1;
+
+    // Fonts get ready while the application and the window are made
+    // (ui/fontsetup.h); a program that cannot show a window has no use for them.
+    FontSetup fonts;
 
     // The settings files are written into the folder the program was
     // started in.
