@@ -56,9 +56,11 @@ constexpr int minimumSegmentFrames = 128;
 
 // A long input is cut into two parts for each encoder, which take the next
 // part as they finish one: an encoder slowed by other work on its core
-// then holds up the end less. Parts this long or longer are worth it.
+// then holds up the end less. Parts this long or longer are worth it:
+// each part costs some 44 frames encoded twice (priming, the join window),
+// and with shorter ones that cost outweighs the balance on free cores.
 constexpr int partsPerEncoder = 2;
-constexpr int minimumSharedSegmentFrames = 512;
+constexpr int minimumSharedSegmentFrames = 1024;
 
 // Where the joins go for this many encoders: evenly spread over the whole
 // frames of the input, one part an encoder, or two when the parts are long

@@ -426,7 +426,7 @@ void TestL3encParts::evenJoins_data()
     QTest::newRow("one encoder") << 44100 << tenMinutes << 1 << QList<qint64>{};
     QTest::newRow("four, two parts each") << 44100 << tenMinutes << 4
                                           << QList<qint64>{2871, 5742, 8613, 11484, 14355, 17226, 20097};
-    QTest::newRow("four, one part each below 512 frames a part") << 44100 << qint64(4000 * 1152) << 4
+    QTest::newRow("four, one part each below 1024 frames a part") << 44100 << qint64(4000 * 1152) << 4
                                                                  << QList<qint64>{1000, 2000, 3000};
     QTest::newRow("fewer parts than encoders when short") << 44100 << qint64(3 * 128 * 1152 + 5) << 8
                                                           << QList<qint64>{128, 256};
