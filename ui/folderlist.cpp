@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -245,6 +246,7 @@ void FolderList::readInside(const platform::FolderTree &path, bool reportFailure
 
 void FolderList::showInside(const platform::Result<QList<platform::FolderLine>> &inside)
 {
+    const auto afterwards = qScopeGuard([this] { typeWaitingKeys(); });
     if (inside) {
         m_lines->append(inside.value());
         scrollTo(currentIndex());
@@ -262,8 +264,28 @@ void FolderList::showInside(const platform::Result<QList<platform::FolderLine>> 
     Q_EMIT filled();
 }
 
+void FolderList::typeWaitingKeys()
+{
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_keysWaiting);
+    m_keysWaiting.clear();
+    for (std::unique_ptr<QKeyEvent> &key : keys) {
+        if (key)
+            keyPressEvent(key.get()); // one that opens a folder makes the rest wait again
+    }
+}
+
 void FolderList::keyPressEvent(QKeyEvent *event)
 {
+    // Typing a name to find it, and Return on it, are about the lines still
+    // being read: they wait for them, and every key after them waits too, so
+    // that the keys act in the order typed, as on a list filled at once.
+    const bool opensOrFinds = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+        || !event->text().trimmed().isEmpty();
+    if (isReading() && (opensOrFinds || !m_keysWaiting.empty())) {
+        m_keysWaiting.push_back(std::unique_ptr<QKeyEvent>(event->clone()));
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
         openRow(currentIndex().row());
         event->accept();

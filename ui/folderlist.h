@@ -4,7 +4,11 @@
 #include "platform/system/result.h"
 #include "ui/backgroundread.h"
 
+#include <QKeyEvent>
 #include <QListView>
+
+#include <memory>
+#include <vector>
 
 class FolderLineModel;
 
@@ -69,6 +73,7 @@ private:
     void showTree(const platform::FolderTree &tree);
     void readInside(const platform::FolderTree &path, bool reportFailure);
     void showInside(const platform::Result<QList<platform::FolderLine>> &inside);
+    void typeWaitingKeys();
 
     FolderLineModel *m_lines = nullptr;
     QString m_folder;
@@ -78,4 +83,5 @@ private:
     platform::FolderTree m_before;
     bool m_reportFailure = false;
     BackgroundRead<platform::Result<QList<platform::FolderLine>>> m_read;
+    std::vector<std::unique_ptr<QKeyEvent>> m_keysWaiting; // typed while the lines were read
 };

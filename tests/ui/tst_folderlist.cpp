@@ -85,6 +85,7 @@ private Q_SLOTS:
     void folderGoneWhileRead_data();
     void folderGoneWhileRead();
     void respondsWhileReading();
+    void keysTypedWhileReadingWaitForTheLines();
 
 private:
     void showList(FolderList &list);
@@ -454,6 +455,45 @@ void TestFolderList::respondsWhileReading()
         const std::lock_guard lock(mutex);
         QVERIFY(reached);
     }
+}
+
+// Opening a folder and typing the name of one inside it at once, before its
+// folders are read: the name and Return wait for the lines and then find
+// and open it, as on a list that filled at once.
+void TestFolderList::keysTypedWhileReadingWaitForTheLines()
+{
+    FolderList list;
+    showList(list);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool free = false;
+    platform::setBeforeFoldersListedHook([&](const QString &) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return free; });
+    });
+    const auto release = [&] {
+        const std::lock_guard lock(mutex);
+        free = true;
+        released.notify_all();
+    };
+    const auto restore = qScopeGuard([&] {
+        release();
+        platform::setBeforeFoldersListedHook({});
+    });
+
+    QTest::keyClick(&list, Qt::Key_Home); // c:\ first, then open it
+    QTest::keyClick(&list, Qt::Key_Return);
+    QVERIFY(list.isReading());
+    QTest::keyClicks(&list, QStringLiteral("cd"));
+    QTest::keyClick(&list, Qt::Key_Return);
+    QCOMPARE(list.folder(), QStringLiteral("c:\\")); // the keys wait
+
+    QSignalSpy changed(&list, &FolderList::folderChanged);
+    release();
+    QTRY_COMPARE_WITH_TIMEOUT(list.folder(), QStringLiteral("c:\\cdda"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!list.isReading(), 30000);
+    QCOMPARE(lineTexts(list), (QStringList{"c:\\", "cdda", "a\"b", "Other", "sub"}));
+    QCOMPARE(changed.count(), 1);
 }
 
 QTEST_MAIN(TestFolderList)
