@@ -23,6 +23,43 @@
 
 namespace {
 
+// Holds every read of the folders inside a folder at its start until
+// released (or the hold ends), so that a test can act while one is under way.
+class HeldReads
+{
+public:
+    HeldReads()
+    {
+        platform::setBeforeFoldersListedHook([this](const QString &) {
+            std::unique_lock lock(m_mutex);
+            m_reached = true;
+            m_released.wait(lock, [this] { return m_free; });
+        });
+    }
+    ~HeldReads()
+    {
+        release();
+        platform::setBeforeFoldersListedHook({});
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_free = true;
+        m_released.notify_all();
+    }
+    bool reached()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_free = false;
+    bool m_reached = false;
+};
+
 // The lines the list shows now.
 QStringList shownLines(const FolderList &list)
 {
@@ -412,25 +449,7 @@ void TestFolderList::folderGoneWhileRead()
 // window goes on: timers run, keys move the highlight, the list repaints.
 void TestFolderList::respondsWhileReading()
 {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool free = false;
-    bool reached = false;
-    platform::setBeforeFoldersListedHook([&](const QString &) {
-        std::unique_lock lock(mutex);
-        reached = true;
-        released.wait(lock, [&] { return free; });
-    });
-    const auto release = [&] {
-        const std::lock_guard lock(mutex);
-        free = true;
-        released.notify_all();
-    };
-    const auto restore = qScopeGuard([&] {
-        release();
-        platform::setBeforeFoldersListedHook({});
-    });
-
+    HeldReads held;
     FolderList list;
     list.resize(185, 122);
     list.show();
@@ -447,14 +466,11 @@ void TestFolderList::respondsWhileReading()
     QVERIFY(list.isReading());
 
     QSignalSpy filled(&list, &FolderList::filled);
-    release();
+    held.release();
     QVERIFY(filled.wait(30000));
     QCOMPARE(lineTexts(list), (QStringList{"c:\\", "cdda", "a\"b", "Other", "sub"}));
     QCOMPARE(list.currentIndex().row(), 0); // the highlight stays where the user put it
-    {
-        const std::lock_guard lock(mutex);
-        QVERIFY(reached);
-    }
+    QVERIFY(held.reached());
 }
 
 // Opening a folder and typing the name of one inside it at once, before its
@@ -464,22 +480,7 @@ void TestFolderList::keysTypedWhileReadingWaitForTheLines()
 {
     FolderList list;
     showList(list);
-    std::mutex mutex;
-    std::condition_variable released;
-    bool free = false;
-    platform::setBeforeFoldersListedHook([&](const QString &) {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return free; });
-    });
-    const auto release = [&] {
-        const std::lock_guard lock(mutex);
-        free = true;
-        released.notify_all();
-    };
-    const auto restore = qScopeGuard([&] {
-        release();
-        platform::setBeforeFoldersListedHook({});
-    });
+    HeldReads held;
 
     QTest::keyClick(&list, Qt::Key_Home); // c:\ first, then open it
     QTest::keyClick(&list, Qt::Key_Return);
@@ -489,7 +490,7 @@ void TestFolderList::keysTypedWhileReadingWaitForTheLines()
     QCOMPARE(list.folder(), QStringLiteral("c:\\")); // the keys wait
 
     QSignalSpy changed(&list, &FolderList::folderChanged);
-    release();
+    held.release();
     QTRY_COMPARE_WITH_TIMEOUT(list.folder(), QStringLiteral("c:\\cdda"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!list.isReading(), 30000);
     QCOMPARE(lineTexts(list), (QStringList{"c:\\", "cdda", "a\"b", "Other", "sub"}));
