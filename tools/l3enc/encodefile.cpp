@@ -199,7 +199,8 @@ std::optional<Ending> encodeSideBySide(const EncodeRequest &request, const Encod
             hooks.progress(share * seconds, seconds);
     };
     const platform::Result<SegmentedEncoding> encoded =
-        encodeSegments(format, request.options, segments, sampleReaderFor(in, format), segmentHooks, request.workers);
+        encodeSegments(format, request.options, timing.value(), segments, sampleReaderFor(in, format), segmentHooks,
+                       request.workers);
     if (!encoded)
         return endedBy(failure(request.inputName, encoded.error()));
     switch (encoded->end) {

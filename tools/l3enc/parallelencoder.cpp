@@ -171,13 +171,11 @@ platform::Result<StreamTiming> streamTimingFor(const WavFormat &format, const En
     return timing;
 }
 
-Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, const std::vector<Segment> &segments,
-                        const SampleReader &read, const SegmentHooks &hooks, int encoders)
+Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, const StreamTiming &timing,
+                        const std::vector<Segment> &segments, const SampleReader &read, const SegmentHooks &hooks,
+                        int encoders)
 {
     SegmentedEncoding outcome;
-    const platform::Result<StreamTiming> timing = streamTimingFor(format, options);
-    if (!timing)
-        return Encoding::failure(timing.error());
     if (segments.size() < 2 || segments.front().firstFrame != 0)
         return outcome;
 
@@ -206,7 +204,7 @@ Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, 
     const auto work = [&] {
         for (std::size_t i = nextPart++; i < parts.size() && !shared.stop; i = nextPart++) {
             Part &part = *parts[i];
-            encodePart(part, format, timing.value(), read, shared, options.bitrate);
+            encodePart(part, format, timing, read, shared, options.bitrate);
             if (!part.failure.isEmpty() || part.cannotRun)
                 shared.stop = true; // the others' work would be thrown away
         }
@@ -266,7 +264,7 @@ Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, 
         for (const std::unique_ptr<Part> &part : parts) {
             if (!started || !part->done)
                 return outcome;
-            if (part->encoded.stream.tagRoomBytes() != timing->tagRoomBytes)
+            if (part->encoded.stream.tagRoomBytes() != timing.tagRoomBytes)
                 return outcome; // LAME's first frame was not the tag's room
             encoded.push_back(std::move(part->encoded));
         }
@@ -275,7 +273,7 @@ Encoding encodeSegments(const WavFormat &format, const EncoderOptions &options, 
                 return false;
             Part &part = *parts[index];
             part.encoded = std::move(segment);
-            const bool wentOn = goOn(part, format, timing.value(), read);
+            const bool wentOn = goOn(part, format, timing, read);
             segment = std::move(part.encoded);
             return wentOn;
         };

@@ -60,12 +60,12 @@ platform::Result<StreamTiming> streamTimingFor(const WavFormat &format, const En
 
 // Encodes the parts side by side, one LAME encoder each, at most encoders
 // at a time (each thread taking the next part in order), and joins their
-// frames into the stream one encoder would have written. A failure is one
-// of the input or of settings no encoder takes, with its message; an
-// encoder that fails on the way, or memory or threads that run short, end
-// in NoJoin, for one encoder to try.
+// frames into the stream one encoder would have written; timing is
+// streamTimingFor's for the same input and options. A failure is one of
+// the input, with its message; an encoder that fails on the way, or memory
+// or threads that run short, end in NoJoin, for one encoder to try.
 platform::Result<SegmentedEncoding> encodeSegments(const WavFormat &format, const EncoderOptions &options,
-                                                   const std::vector<Segment> &segments, const SampleReader &read,
-                                                   const SegmentHooks &hooks, int encoders);
+                                                   const StreamTiming &timing, const std::vector<Segment> &segments,
+                                                   const SampleReader &read, const SegmentHooks &hooks, int encoders);
 
 } // namespace l3enc

@@ -200,7 +200,8 @@ platform::Result<l3enc::SegmentedEncoding> encodeInParts(const Audio &audio, con
     std::vector<l3enc::Segment> segments = l3enc::planSegments(timing.value(), audio.frames(), joins);
     if (cutShort)
         segments.front().inputEnd = timing->inputSampleOf(segments.front().keptTo);
-    return l3enc::encodeSegments(audio.format, options, segments, readerOf(audio), {}, int(segments.size()));
+    return l3enc::encodeSegments(audio.format, options, timing.value(), segments, readerOf(audio), {},
+                                 int(segments.size()));
 }
 
 // The file a joined encoding makes, as l3enc writes it; empty when the
@@ -626,7 +627,7 @@ void TestL3encJoin::splitsWhateverTheSound()
     QVERIFY(timing.ok());
     const std::vector<qint64> planned = l3enc::evenJoins(timing.value(), audio.frames(), encoders);
     QVERIFY(!planned.empty());
-    const auto encoded = l3enc::encodeSegments(audio.format, options,
+    const auto encoded = l3enc::encodeSegments(audio.format, options, timing.value(),
                                                l3enc::planSegments(timing.value(), audio.frames(), planned),
                                                readerOf(audio), {}, encoders);
     QVERIFY2(encoded.ok(), qPrintable(encoded.error()));
@@ -655,7 +656,7 @@ void TestL3encJoin::inputFaultEndsTheEncoding()
             return platform::Status::failure(QStringLiteral("cannot be read (Input/output error)"));
         return readerOf(audio)(first, count, to);
     };
-    const auto encoded = l3enc::encodeSegments(audio.format, optionsFor(128), segments, reader, {}, 2);
+    const auto encoded = l3enc::encodeSegments(audio.format, optionsFor(128), timing.value(), segments, reader, {}, 2);
     QVERIFY(!encoded.ok());
     QCOMPARE(encoded.error(), QStringLiteral("cannot be read (Input/output error)"));
 }
